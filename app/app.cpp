@@ -1,0 +1,5 @@
+#include "app/app.h"
+
+namespace drelk {
+int RunApp(int, char**) { return 0; }
+}  // namespace drelk

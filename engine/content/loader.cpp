@@ -1,0 +1,817 @@
+// The content loader.
+//
+// Sections: JSON reading · values · objects · templates · scenes · Content.
+#include "engine/content/loader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/access.h"
+#include "engine/core/world.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+
+namespace drelk {
+
+using json = nlohmann::json;
+using A = EngineAccess;
+
+std::string ContentError::Format() const {
+    std::string s = file;
+    if (!objectPath.empty()) s += ": object '" + objectPath + "'";
+    if (!field.empty()) s += ": field '" + field + "'";
+    return s + ": " + message;
+}
+
+// --- JSON reading -----------------------------------------------------------------------------
+
+namespace {
+
+// Forwards to the DOM builder but keeps the parse error's text (the library reports line and
+// column there) instead of throwing: content loading runs where exceptions are off.
+class ErrorKeepingSax {
+public:
+    explicit ErrorKeepingSax(json& out) : dom_(out, false) {}
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
+    bool string(std::string& v) { return dom_.string(v); }
+    bool binary(json::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) { return dom_.start_object(n); }
+    bool key(std::string& k) { return dom_.key(k); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t n) { return dom_.start_array(n); }
+    bool end_array() { return dom_.end_array(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        error = ex.what();
+        // Drop the library's "[json.exception.parse_error.101] " prefix.
+        if (const auto close = error.find("] "); error.rfind("[json.", 0) == 0 && close != std::string::npos)
+            error = error.substr(close + 2);
+        return false;
+    }
+    std::string error;
+
+private:
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+};
+
+bool ParseJson(const std::string& text, json& out, std::string& error) {
+    ErrorKeepingSax sax(out);
+    const bool ok = json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true);
+    if (!ok) error = sax.error.empty() ? "malformed JSON" : "malformed JSON: " + sax.error;
+    return ok;
+}
+
+std::string TypeOf(const json& v) {
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return "a bool";
+    if (v.is_number_integer()) return "an integer";
+    if (v.is_number()) return "a number";
+    if (v.is_string()) return "a string";
+    if (v.is_array()) return "a list";
+    return "an object";
+}
+
+}  // namespace
+
+// --- the loader's state -----------------------------------------------------------------------
+
+struct Content::Impl {
+    struct TemplateEntry {
+        std::string file;
+        const json* desc = nullptr;
+        RefBase root;
+        bool instanceRooted = false;
+        bool built = false;
+    };
+    struct SceneEntry {
+        std::string file;
+        const json* objects = nullptr;
+    };
+    std::map<std::string, json> docs;                // file -> document
+    std::map<std::string, TemplateEntry> templates;  // name -> entry
+    std::vector<std::string> templateOrder;          // build order
+    std::map<int, SceneEntry> scenes;
+};
+
+namespace {
+
+// One build of one file's objects (a template or a scene).
+struct Build {
+    Build(World& w, Content::Impl& i, std::string f, bool tmpl, std::vector<ContentError>* errs)
+        : world(w), impl(i), file(std::move(f)), asTemplate(tmpl), errors(errs) {}
+    World& world;
+    Content::Impl& impl;
+    std::string file;
+    bool asTemplate = false;
+    std::vector<ContentError>* errors = nullptr;  // null once content is known good
+
+    std::map<std::string, GameObject*> paths;  // "Root/Child" -> object
+    struct FieldWork {
+        const json* desc;
+        RefBase component;
+        std::string path;
+    };
+    std::vector<FieldWork> work;
+
+    bool failed = false;
+    void Fail(const std::string& path, const std::string& field, const std::string& message) {
+        failed = true;
+        if (errors) errors->push_back({file, path.empty() ? "" : "/" + path, field, message});
+    }
+
+    GameObject* NewObject(const std::string& name, Transform* parent) {
+        return asTemplate && !parent ? world.NewTemplateObject(name, nullptr) : world.NewObject(name, parent);
+    }
+};
+
+bool ReadVector(const json& v, int n, float* out) {
+    if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
+    for (int i = 0; i < n; ++i) {
+        if (!v[static_cast<std::size_t>(i)].is_number()) return false;
+        out[i] = v[static_cast<std::size_t>(i)].get<float>();
+    }
+    return true;
+}
+
+bool ReadColor(const json& v, Color& c) {
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+        unsigned vals[4] = {0, 0, 0, 255};
+        for (std::size_t i = 0; i + 1 < s.size() / 2 + 1 && i < 4; ++i) {
+            if (1 + i * 2 + 2 > s.size()) break;
+            const std::string hex = s.substr(1 + i * 2, 2);
+            if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+            vals[i] = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+        }
+        c = {vals[0] / 255.0f, vals[1] / 255.0f, vals[2] / 255.0f, vals[3] / 255.0f};
+        return true;
+    }
+    float f[4] = {0, 0, 0, 1};
+    if (v.is_array() && v.size() == 3 && ReadVector(v, 3, f)) {
+        c = {f[0], f[1], f[2], 1};
+        return true;
+    }
+    if (ReadVector(v, 4, f)) {
+        c = {f[0], f[1], f[2], f[3]};
+        return true;
+    }
+    return false;
+}
+
+// --- values -----------------------------------------------------------------------------------
+
+GameObject* ResolveObject(Build& b, const json& v, const std::string& path, const std::string& field, bool& ok) {
+    ok = true;
+    if (v.is_null()) return nullptr;
+    if (v.is_object() && v.contains("ref") && v["ref"].is_string()) {
+        std::string p = v["ref"].get<std::string>();
+        if (!p.empty() && p[0] == '/') p = p.substr(1);
+        auto it = b.paths.find(p);
+        if (it == b.paths.end()) {
+            b.Fail(path, field, "dangling reference '" + p + "': no object has that path in this file");
+            ok = false;
+            return nullptr;
+        }
+        return it->second;
+    }
+    if (v.is_object() && v.contains("template") && v["template"].is_string()) {
+        const std::string name = v["template"].get<std::string>();
+        auto it = b.impl.templates.find(name);
+        GameObject* root = it == b.impl.templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
+        if (!root) {
+            b.Fail(path, field, "dangling reference: there is no template named '" + name + "'");
+            ok = false;
+        }
+        return root;
+    }
+    b.Fail(path, field, "expected a reference (null, {\"ref\": path} or {\"template\": name}), got " + TypeOf(v));
+    ok = false;
+    return nullptr;
+}
+
+Component* ResolveComponent(Build& b, const json& v, const TypeInfo* fieldType, const std::string& path,
+                            const std::string& field, bool& ok) {
+    GameObject* obj = ResolveObject(b, v, path, field, ok);
+    if (!ok || !obj) return nullptr;
+    const TypeInfo* want = fieldType;
+    if (v.contains("component")) {
+        const json& c = v["component"];
+        const TypeInfo* named = c.is_string() ? Registry::Global().Find(c.get<std::string>()) : nullptr;
+        if (!named) {
+            b.Fail(path, field, "unknown component type " + (c.is_string() ? "'" + c.get<std::string>() + "'" : TypeOf(c)));
+            ok = false;
+            return nullptr;
+        }
+        if (fieldType && !named->IsA(*fieldType)) {
+            b.Fail(path, field, "component " + named->name + " is not a " + fieldType->name);
+            ok = false;
+            return nullptr;
+        }
+        want = named;
+    }
+    Component* comp = want ? obj->GetComponent(*want) : nullptr;
+    if (!comp) {
+        b.Fail(path, field, "dangling reference: object '" + obj->name() + "' has no " + (want ? want->name : "component"));
+        ok = false;
+    }
+    return comp;
+}
+
+bool ReadArg(Build& b, const json& v, ArgKind kind, Arg& out, const std::string& path, const std::string& field) {
+    switch (kind) {
+        case ArgKind::None: return true;
+        case ArgKind::Bool:
+            if (!v.is_boolean()) break;
+            out = Arg::Bool(v.get<bool>());
+            return true;
+        case ArgKind::Int:
+            if (!v.is_number_integer()) break;
+            out = Arg::Int(v.get<int>());
+            return true;
+        case ArgKind::Float:
+            if (!v.is_number()) break;
+            out = Arg::Float(v.get<float>());
+            return true;
+        case ArgKind::String:
+            if (!v.is_string()) break;
+            out = Arg::String(v.get<std::string>());
+            return true;
+        case ArgKind::Object: {
+            bool ok = true;
+            GameObject* g = ResolveObject(b, v, path, field, ok);
+            if (!ok) return false;
+            out = Arg::Object(g);
+            return true;
+        }
+    }
+    b.Fail(path, field, std::string("the operation takes ") + ArgKindName(kind) + ", got " + TypeOf(v));
+    return false;
+}
+
+bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& path, const std::string& field) {
+    if (!v.is_array()) {
+        b.Fail(path, field, "expected an event list (a list of bindings), got " + TypeOf(v));
+        return false;
+    }
+    list.bindings.clear();
+    bool allOk = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string f = field + "[" + std::to_string(i) + "]";
+        const json& e = v[i];
+        if (!e.is_object() || !e.contains("target") || !e.contains("op") || !e["op"].is_string()) {
+            b.Fail(path, f, "a binding needs \"target\" and \"op\"");
+            allOk = false;
+            continue;
+        }
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg") {
+                b.Fail(path, f, "unknown key '" + it.key() + "' in a binding");
+                allOk = false;
+            }
+        bool ok = true;
+        GameObject* target = ResolveObject(b, e["target"], path, f + ".target", ok);
+        if (!ok) {
+            allOk = false;
+            continue;
+        }
+        if (!target) {
+            b.Fail(path, f + ".target", "a binding's target cannot be null");
+            allOk = false;
+            continue;
+        }
+        const std::string op = e["op"].get<std::string>();
+        Component* comp = nullptr;
+        if (e.contains("component")) {
+            const json& c = e["component"];
+            const TypeInfo* t = c.is_string() ? Registry::Global().Find(c.get<std::string>()) : nullptr;
+            if (!t) {
+                b.Fail(path, f + ".component", "unknown component type");
+                allOk = false;
+                continue;
+            }
+            comp = target->GetComponent(*t);
+            if (!comp) {
+                b.Fail(path, f + ".component", "object '" + target->name() + "' has no " + t->name);
+                allOk = false;
+                continue;
+            }
+        } else {
+            for (const auto& c : target->components())
+                if (c->Type().FindOperation(op)) {
+                    comp = c.get();
+                    break;
+                }
+        }
+        const OperationInfo* info = comp ? comp->Type().FindOperation(op) : nullptr;
+        if (!info) {
+            b.Fail(path, f + ".op", "no component of '" + target->name() + "' has an operation named '" + op + "'");
+            allOk = false;
+            continue;
+        }
+        EventBinding binding;
+        binding.target = comp;
+        binding.operation = info;
+        if (info->argKind != ArgKind::None) {
+            if (!e.contains("arg")) {
+                b.Fail(path, f + ".arg", std::string("operation ") + op + " needs an argument (" + ArgKindName(info->argKind) + ")");
+                allOk = false;
+                continue;
+            }
+            if (!ReadArg(b, e["arg"], info->argKind, binding.arg, path, f + ".arg")) {
+                allOk = false;
+                continue;
+            }
+        }
+        list.bindings.push_back(std::move(binding));
+    }
+    return allOk;
+}
+
+bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* at, const json& v, const std::string& path,
+                 const std::string& field) {
+    auto wrong = [&] {
+        b.Fail(path, field, std::string("expected ") + FieldKindName(kind) + ", got " + TypeOf(v));
+        return false;
+    };
+    switch (kind) {
+        case FieldKind::Bool:
+            if (!v.is_boolean()) return wrong();
+            *static_cast<bool*>(at) = v.get<bool>();
+            return true;
+        case FieldKind::Int:
+            if (!v.is_number_integer()) return wrong();
+            *static_cast<int*>(at) = v.get<int>();
+            return true;
+        case FieldKind::Float:
+            if (!v.is_number()) return wrong();
+            *static_cast<float*>(at) = v.get<float>();
+            return true;
+        case FieldKind::String:
+            if (!v.is_string()) return wrong();
+            *static_cast<std::string*>(at) = v.get<std::string>();
+            return true;
+        case FieldKind::Vector2: {
+            float f[2];
+            if (!ReadVector(v, 2, f)) return wrong();
+            *static_cast<Vector2*>(at) = {f[0], f[1]};
+            return true;
+        }
+        case FieldKind::Vector3: {
+            float f[3];
+            if (!ReadVector(v, 3, f)) return wrong();
+            *static_cast<Vector3*>(at) = {f[0], f[1], f[2]};
+            return true;
+        }
+        case FieldKind::Quaternion: {
+            float f[3];
+            if (!ReadVector(v, 3, f)) return wrong();
+            *static_cast<Quaternion*>(at) = Quaternion::Euler(f[0], f[1], f[2]);
+            return true;
+        }
+        case FieldKind::Color: {
+            Color c;
+            if (!ReadColor(v, c)) return wrong();
+            *static_cast<Color*>(at) = c;
+            return true;
+        }
+        case FieldKind::ObjectRef: {
+            bool ok = true;
+            GameObject* g = ResolveObject(b, v, path, field, ok);
+            if (ok) *static_cast<Ref<GameObject>*>(at) = g;
+            return ok;
+        }
+        case FieldKind::TransformRef: {
+            bool ok = true;
+            GameObject* g = ResolveObject(b, v, path, field, ok);
+            if (ok) *static_cast<Ref<Transform>*>(at) = g ? g->transform() : nullptr;
+            return ok;
+        }
+        case FieldKind::ComponentRef: {
+            bool ok = true;
+            Component* c = ResolveComponent(b, v, refType ? refType() : nullptr, path, field, ok);
+            if (ok) static_cast<RefBase&>(*static_cast<Ref<Component>*>(at)) = c ? c->handle() : RefBase{};
+            return ok;
+        }
+        case FieldKind::EventList: return ReadEventList(b, v, *static_cast<EventList*>(at), path, field);
+        case FieldKind::List: break;
+    }
+    return wrong();
+}
+
+bool AssignField(Build& b, Component& c, const FieldInfo& f, const json& v, const std::string& path) {
+    const std::string field = c.Type().name + "." + f.name;
+    void* at = f.address(c);
+    if (f.kind != FieldKind::List) return AssignValue(b, f.kind, f.refType, at, v, path, field);
+    if (!v.is_array()) {
+        b.Fail(path, field, std::string("expected a list of ") + FieldKindName(f.elementKind) + ", got " + TypeOf(v));
+        return false;
+    }
+    f.listResize(at, v.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        ok = AssignValue(b, f.elementKind, f.refType, f.listAt(at, i), v[i], path, field + "[" + std::to_string(i) + "]") && ok;
+    return ok;
+}
+
+// --- objects ----------------------------------------------------------------------------------
+
+const std::set<std::string>& ObjectKeys() {
+    static const std::set<std::string> keys = {"name", "tag", "layer", "active", "position", "rotation",
+                                               "scale", "components", "children", "template"};
+    return keys;
+}
+
+void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated);
+
+void BuildChildren(Build& b, const json& list, Transform* parent, const std::string& parentPath, const std::string& where) {
+    if (!list.is_array()) {
+        b.Fail(parentPath, where, "expected a list of objects, got " + TypeOf(list));
+        return;
+    }
+    for (const json& d : list) BuildNode(b, d, parent, parentPath, nullptr);
+}
+
+// Creates the component objects of a node (fields come later, once every path exists).
+void CreateComponents(Build& b, const json& d, GameObject& obj, const std::string& path, bool instance,
+                      bool componentsExist) {
+    if (!d.contains("components")) return;
+    const json& list = d["components"];
+    if (!list.is_array()) {
+        b.Fail(path, "components", "expected a list of components, got " + TypeOf(list));
+        return;
+    }
+    std::size_t ordinal = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& cd = list[i];
+        const std::string where = "components[" + std::to_string(i) + "]";
+        if (!cd.is_object() || !cd.contains("type") || !cd["type"].is_string()) {
+            b.Fail(path, where, "a component needs a \"type\" name");
+            continue;
+        }
+        const std::string typeName = cd["type"].get<std::string>();
+        const TypeInfo* type = Registry::Global().Find(typeName);
+        if (!type) {
+            b.Fail(path, where + ".type", "unknown component type '" + typeName + "'");
+            continue;
+        }
+        if (!type->create) {
+            b.Fail(path, where + ".type", "component type '" + typeName + "' cannot be created from content");
+            continue;
+        }
+        Component* c = nullptr;
+        if (componentsExist) {
+            const auto& comps = obj.components();
+            c = ordinal < comps.size() ? comps[ordinal].get() : nullptr;
+            ++ordinal;
+        } else if (instance) {
+            for (const auto& existing : obj.components())
+                if (&existing->Type() == type) {
+                    c = existing.get();
+                    break;
+                }
+        }
+        if (!c) c = b.world.AddComponentTo(obj, *type);
+        if (!c) continue;
+        if (cd.contains("enabled")) {
+            if (!cd["enabled"].is_boolean()) b.Fail(path, typeName + ".enabled", "expected a bool, got " + TypeOf(cd["enabled"]));
+            else A::Enabled(*c) = cd["enabled"].get<bool>();
+        }
+        b.work.push_back({&cd, c->handle(), path});
+    }
+}
+
+void ApplyObjectProps(Build& b, const json& d, GameObject& obj, const std::string& path) {
+    if (d.contains("tag")) {
+        if (d["tag"].is_string()) obj.SetTag(d["tag"].get<std::string>());
+        else b.Fail(path, "tag", "expected a string, got " + TypeOf(d["tag"]));
+    }
+    if (d.contains("layer")) {
+        const json& l = d["layer"];
+        if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31) obj.SetLayer(l.get<int>());
+        else b.Fail(path, "layer", "expected a layer number 0-31, got " + (l.is_number() ? l.dump() : TypeOf(l)));
+    }
+    if (d.contains("active")) {
+        if (d["active"].is_boolean()) A::ActiveSelf(obj) = d["active"].get<bool>();
+        else b.Fail(path, "active", "expected a bool, got " + TypeOf(d["active"]));
+    }
+    float f[3];
+    if (d.contains("position")) {
+        if (ReadVector(d["position"], 3, f)) obj.transform()->SetLocalPosition({f[0], f[1], f[2]});
+        else b.Fail(path, "position", "expected 3 numbers, got " + TypeOf(d["position"]));
+    }
+    if (d.contains("rotation")) {
+        if (ReadVector(d["rotation"], 3, f)) obj.transform()->SetLocalRotation(Quaternion::Euler(f[0], f[1], f[2]));
+        else b.Fail(path, "rotation", "expected 3 Euler angles in degrees, got " + TypeOf(d["rotation"]));
+    }
+    if (d.contains("scale")) {
+        if (ReadVector(d["scale"], 3, f)) obj.transform()->SetLocalScale({f[0], f[1], f[2]});
+        else b.Fail(path, "scale", "expected 3 numbers, got " + TypeOf(d["scale"]));
+    }
+}
+
+void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated) {
+    if (!d.is_object()) {
+        b.Fail(parentPath, "", "expected an object description, got " + TypeOf(d));
+        return;
+    }
+    const bool instance = d.contains("template");
+    std::string name;
+    if (d.contains("name")) {
+        if (!d["name"].is_string() || d["name"].get<std::string>().empty()) {
+            b.Fail(parentPath, "name", "expected a non-empty string");
+            return;
+        }
+        name = d["name"].get<std::string>();
+    } else if (instance && d["template"].is_string()) {
+        name = d["template"].get<std::string>();
+    } else {
+        b.Fail(parentPath, "name", "an object needs a \"name\"");
+        return;
+    }
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    for (auto it = d.begin(); it != d.end(); ++it)
+        if (!ObjectKeys().count(it.key())) b.Fail(path, it.key(), "unknown key '" + it.key() + "'");
+
+    GameObject* obj = precreated;
+    if (!obj && instance) {
+        const json& t = d["template"];
+        auto it = t.is_string() ? b.impl.templates.find(t.get<std::string>()) : b.impl.templates.end();
+        GameObject* root = it == b.impl.templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
+        if (!root || !it->second.built) {
+            b.Fail(path, "template", "there is no template named " + (t.is_string() ? "'" + t.get<std::string>() + "'" : TypeOf(t)));
+            return;
+        }
+        obj = b.world.Clone(*root, parent, b.asTemplate && !parent);
+        obj->SetName(name);
+    } else if (!obj) {
+        obj = b.NewObject(name, parent);
+    }
+    if (!b.paths.count(path)) b.paths[path] = obj;
+    if (instance) {
+        // Paths into the copy's subtree, so content can point inside it.
+        std::function<void(GameObject&, const std::string&)> index = [&](GameObject& g, const std::string& p) {
+            for (int i = 0; i < g.transform()->childCount(); ++i) {
+                GameObject& c = *g.transform()->GetChild(i)->gameObject();
+                const std::string cp = p + "/" + c.name();
+                if (!b.paths.count(cp)) b.paths[cp] = &c;
+                index(c, cp);
+            }
+        };
+        index(*obj, path);
+    }
+    ApplyObjectProps(b, d, *obj, path);
+    CreateComponents(b, d, *obj, path, instance, precreated != nullptr);
+    if (d.contains("children")) BuildChildren(b, d["children"], obj->transform(), path, "children");
+}
+
+void ApplyFieldWork(Build& b) {
+    for (const Build::FieldWork& w : b.work) {
+        auto* c = static_cast<Component*>(w.component.Resolve());
+        if (!c) continue;
+        const json& cd = *w.desc;
+        for (auto it = cd.begin(); it != cd.end(); ++it) {
+            if (it.key() == "type" || it.key() == "enabled") continue;
+            const FieldInfo* f = c->Type().FindField(it.key());
+            if (!f) {
+                b.Fail(w.path, c->Type().name + "." + it.key(), "component " + c->Type().name + " has no field '" + it.key() + "'");
+                continue;
+            }
+            AssignField(b, *c, *f, it.value(), w.path);
+        }
+    }
+}
+
+// --- templates --------------------------------------------------------------------------------
+
+void CollectInstanceNames(const json& d, std::vector<std::string>& out) {
+    if (!d.is_object()) return;
+    if (d.contains("template") && d["template"].is_string()) out.push_back(d["template"].get<std::string>());
+    if (d.contains("children") && d["children"].is_array())
+        for (const json& c : d["children"]) CollectInstanceNames(c, out);
+}
+
+}  // namespace
+
+// --- Content ----------------------------------------------------------------------------------
+
+Content::Content() : impl_(std::make_unique<Impl>()) {}
+Content::~Content() = default;
+
+bool Content::Load(World& world, const std::string& dir) {
+    namespace fs = std::filesystem;
+    errors_.clear();
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        errors_.push_back({dir, "", "", "the content folder does not exist"});
+        return false;
+    }
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (!in.good() && !in.eof()) {
+            errors_.push_back({fs::relative(it->path(), dir).generic_string(), "", "", "cannot be read"});
+            continue;
+        }
+        files[fs::relative(it->path(), dir).generic_string()] = ss.str();
+    }
+    if (ec) errors_.push_back({dir, "", "", "cannot list the content folder: " + ec.message()});
+    if (!errors_.empty()) return false;
+    return LoadFiles(world, files);
+}
+
+bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) {
+    World* previous = World::Current();
+    world.MakeCurrent();
+    errors_.clear();
+    impl_ = std::make_unique<Impl>();
+    Impl& im = *impl_;
+
+    // 1. Parse every file; sort out scenes and templates.
+    for (const auto& [name, text] : files) {
+        json doc;
+        std::string err;
+        if (!ParseJson(text, doc, err)) {
+            errors_.push_back({name, "", "", err});
+            continue;
+        }
+        im.docs[name] = std::move(doc);
+    }
+    for (const auto& [name, doc] : im.docs) {
+        const bool isScene = name.rfind("scenes/", 0) == 0;
+        const bool isTemplate = name.rfind("templates/", 0) == 0;
+        if (!isScene && !isTemplate) continue;  // configuration: well-formed is enough here
+        if (!doc.is_object()) {
+            errors_.push_back({name, "", "", "expected a JSON object at the top"});
+            continue;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const bool known = isScene ? (it.key() == "index" || it.key() == "objects") : it.key() == "templates";
+            if (!known) errors_.push_back({name, "", it.key(), "unknown key '" + it.key() + "'"});
+        }
+        if (isScene) {
+            if (!doc.contains("index") || !doc["index"].is_number_integer() || doc["index"].get<int>() < 0) {
+                errors_.push_back({name, "", "index", "a scene needs an \"index\" (0 or more)"});
+                continue;
+            }
+            if (!doc.contains("objects") || !doc["objects"].is_array()) {
+                errors_.push_back({name, "", "objects", "a scene needs a list of \"objects\""});
+                continue;
+            }
+            const int index = doc["index"].get<int>();
+            if (im.scenes.count(index)) {
+                errors_.push_back({name, "", "index", "scene " + std::to_string(index) + " is also defined in " + im.scenes[index].file});
+                continue;
+            }
+            im.scenes[index] = {name, &doc["objects"]};
+        } else {
+            if (!doc.contains("templates") || !doc["templates"].is_array()) {
+                errors_.push_back({name, "", "templates", "a template file needs a list of \"templates\""});
+                continue;
+            }
+            for (const json& t : doc["templates"]) {
+                std::string tname;
+                if (t.is_object() && t.contains("name") && t["name"].is_string()) tname = t["name"].get<std::string>();
+                else if (t.is_object() && t.contains("template") && t["template"].is_string()) tname = t["template"].get<std::string>();
+                if (tname.empty()) {
+                    errors_.push_back({name, "", "name", "a template needs a \"name\""});
+                    continue;
+                }
+                if (im.templates.count(tname)) {
+                    errors_.push_back({name, "/" + tname, "name", "template '" + tname + "' is also defined in " + im.templates[tname].file});
+                    continue;
+                }
+                Impl::TemplateEntry e;
+                e.file = name;
+                e.desc = &t;
+                e.instanceRooted = t.contains("template");
+                im.templates[tname] = e;
+            }
+        }
+    }
+
+    // 2. Template build order: a template that copies another comes after it.
+    if (errors_.empty()) {
+        std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
+        std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
+            int& s = state[n];
+            if (s == 2) return true;
+            if (s == 1) {
+                errors_.push_back({im.templates[n].file, "/" + n, "template", "templates copy each other in a loop"});
+                return false;
+            }
+            s = 1;
+            std::vector<std::string> deps;
+            const json& d = *im.templates[n].desc;
+            if (d.contains("children") && d["children"].is_array())
+                for (const json& c : d["children"]) CollectInstanceNames(c, deps);
+            if (d.contains("template") && d["template"].is_string()) deps.push_back(d["template"].get<std::string>());
+            for (const std::string& dep : deps)
+                if (im.templates.count(dep) && !visit(dep)) return false;
+            s = 2;
+            im.templateOrder.push_back(n);
+            return true;
+        };
+        for (const auto& [n, e] : im.templates)
+            if (!visit(n)) break;
+    }
+
+    // 3. Build the templates: roots (with their components) first, so that any template can
+    //    point at any other; then, in order, each template's subtree and fields.
+    if (errors_.empty()) {
+        for (auto& [n, e] : im.templates) {
+            if (e.instanceRooted) continue;
+            GameObject* root = world.NewTemplateObject(n);
+            e.root = root->handle();
+        }
+        std::map<std::string, std::unique_ptr<Build>> builds;
+        for (auto& [n, e] : im.templates) {
+            if (e.instanceRooted) continue;
+            auto b = std::make_unique<Build>(world, im, e.file, true, &errors_);
+            GameObject* root = static_cast<GameObject*>(e.root.Resolve());
+            b->paths[n] = root;
+            CreateComponents(*b, *e.desc, *root, n, false, false);
+            builds[n] = std::move(b);
+        }
+        for (const std::string& n : im.templateOrder) {
+            Impl::TemplateEntry& e = im.templates[n];
+            if (e.instanceRooted) {
+                Build b{world, im, e.file, true, &errors_};
+                BuildNode(b, *e.desc, nullptr, "", nullptr);
+                if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
+                ApplyFieldWork(b);
+            } else {
+                Build& b = *builds[n];
+                GameObject* root = static_cast<GameObject*>(e.root.Resolve());
+                // The root's components exist already: BuildNode matches them up in order and
+                // records their field work again.
+                b.work.clear();
+                BuildNode(b, *e.desc, nullptr, "", root);
+                ApplyFieldWork(b);
+            }
+            e.built = true;
+        }
+    }
+
+    // 4. Check every scene by building it once as a template copy, then throw that away.
+    if (errors_.empty()) {
+        for (const auto& [index, s] : im.scenes) {
+            Build b{world, im, s.file, true, &errors_};
+            const std::size_t firstTemplate = world.templates().size();
+            for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
+            ApplyFieldWork(b);
+            std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
+            for (GameObject* g : made) DestroyImmediate(g);
+        }
+    }
+
+    if (!errors_.empty()) {
+        // Nothing half-loaded stays behind.
+        std::vector<GameObject*> all = world.templates();
+        for (GameObject* g : all) DestroyImmediate(g);
+        impl_ = std::make_unique<Impl>();
+    }
+    if (previous) previous->MakeCurrent();
+    return errors_.empty();
+}
+
+void Content::InstallSceneBuilder(World& world) {
+    Impl* im = impl_.get();
+    world.SetSceneBuilder([im](World& w, int index) {
+        auto it = im->scenes.find(index);
+        if (it == im->scenes.end()) {
+            Debug::LogError("LoadScene: there is no scene " + std::to_string(index));
+            return;
+        }
+        Build b{w, *im, it->second.file, false, nullptr};
+        for (const json& d : *it->second.objects) BuildNode(b, d, nullptr, "", nullptr);
+        ApplyFieldWork(b);
+    });
+}
+
+bool Content::HasScene(int index) const { return impl_->scenes.count(index) != 0; }
+
+GameObject* Content::Template(const std::string& name) const {
+    auto it = impl_->templates.find(name);
+    return it == impl_->templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
+}
+
+std::vector<std::string> Content::files() const {
+    std::vector<std::string> out;
+    for (const auto& [n, d] : impl_->docs) out.push_back(n);
+    return out;
+}
+
+}  // namespace drelk

@@ -1,0 +1,69 @@
+#pragma once
+// The content loader: JSON scene and template files into scene objects, through the registry.
+//
+// A content folder holds `scenes/*.json` ({"index": N, "objects": [...]}) and
+// `templates/*.json` ({"templates": [...]}), every other .json file being configuration that
+// this loader only checks for well-formed JSON. An object is
+//   {"name": "...", "tag": "...", "layer": 0-31, "active": bool,
+//    "position": [x,y,z], "rotation": [ex,ey,ez] (Euler degrees), "scale": [x,y,z],
+//    "components": [{"type": "TypeName", "enabled": bool, "<field>": value, ...}],
+//    "children": [...],
+//    "template": "Name"}      // optional: this object is a copy of that template; its
+//                             // "components" then override fields of the copy's components of
+//                             // the same type (or add new ones), its "children" are added
+// References: null, {"ref": "Root/Child"} (a path from this file's root objects; in a template
+// file the first name is the template's), {"template": "Name"} (a template's root), with
+// "component": "TypeName" to name a component other than the field's own type.
+// Event lists: [{"target": {"ref": ...}, "component": "TypeName", "op": "Name", "arg": value}].
+//
+// Loading checks everything: a bad file is refused with a message naming the file, the object
+// path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drelk {
+
+class World;
+class GameObject;
+
+struct ContentError {
+    std::string file;        // relative to the content folder
+    std::string objectPath;  // "/Root/Child", or "" for file-level faults
+    std::string field;       // "Type.field", a key of the object, or ""
+    std::string message;
+    std::string Format() const;
+};
+
+class Content {
+public:
+    Content();
+    ~Content();
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+
+    /// Loads every file under `dir` into `world` (templates are created; scenes are checked by
+    /// building them once as templates and throwing that copy away). On failure nothing stays
+    /// in the world and `errors()` says why.
+    [[nodiscard]] bool Load(World& world, const std::string& dir);
+    /// Loads from in-memory files (name -> text), for tests.
+    [[nodiscard]] bool LoadFiles(World& world, const std::map<std::string, std::string>& files);
+
+    const std::vector<ContentError>& errors() const { return errors_; }
+    /// Installs the scene builder of `world` (call after a successful Load).
+    void InstallSceneBuilder(World& world);
+    bool HasScene(int index) const;
+    /// A template's root by name, or nullptr.
+    GameObject* Template(const std::string& name) const;
+    /// Every file that was read (relative names), for the content checker.
+    std::vector<std::string> files() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::vector<ContentError> errors_;
+};
+
+}  // namespace drelk

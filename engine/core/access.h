@@ -1,0 +1,32 @@
+#pragma once
+// Engine-private access to the object model's internals (the platform classes befriend this).
+#include "platform/engine/object.h"
+
+namespace drelk {
+
+struct EngineAccess {
+    static RefBase& Handle(Object& o) { return o.handle_; }
+    static void MarkDestroyRequested(Object& o) { o.destroyRequested_ = true; }
+
+    static GameObject* NewGameObject() { return new GameObject(); }
+    static bool& ActiveSelf(GameObject& g) { return g.activeSelf_; }
+    static bool& ActiveInHierarchy(GameObject& g) { return g.activeInHierarchy_; }
+    static bool& IsTemplate(GameObject& g) { return g.isTemplate_; }
+    static bool& KeepAcrossLoads(GameObject& g) { return g.keepAcrossLoads_; }
+    static std::vector<std::unique_ptr<Component>>& Components(GameObject& g) { return g.components_; }
+    static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
+    static Transform*& Parent(Transform& t) { return t.parent_; }
+
+    static GameObject*& Owner(Component& c) { return c.owner_; }
+    static bool& Enabled(Component& c) { return c.enabled_; }
+    static bool& AwakeDone(Component& c) { return c.awakeDone_; }
+    static bool& EnabledCalled(Component& c) { return c.enabledCalled_; }
+    static bool& Started(Component& c) { return c.started_; }
+    static bool& StartQueued(Component& c) { return c.startQueued_; }
+    static std::uint8_t& Wants(Component& c) { return c.wantsCallbacks_; }
+    static constexpr std::uint8_t kUpdate = Component::kUpdate;
+    static constexpr std::uint8_t kFixedUpdate = Component::kFixedUpdate;
+    static constexpr std::uint8_t kLateUpdate = Component::kLateUpdate;
+};
+
+}  // namespace drelk

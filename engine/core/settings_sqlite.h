@@ -1,0 +1,106 @@
+#pragma once
+/// The settings store on disk: one SQLite file in the game's data dir, with every value also held
+/// in memory so reads never touch the disk (the game reads settings every frame).
+///
+/// Units and ownership:
+///  - Ints are 32-bit signed. Keys and string values are byte strings: any bytes, embedded zero
+///    bytes included, stored and returned unchanged (they come from outside input, so they only
+///    ever reach SQLite as bound parameters).
+///  - The store owns its database connection and closes it in the destructor. One store per file:
+///    a second store or process writing the same file is not seen by this one's cache.
+///  - Not thread-safe: the engine calls it from the main thread only.
+///
+/// Promises:
+///  - `Open` always returns a working store; no file problem makes it fail or throw:
+///     - a damaged file (not a database, or failing SQLite's quick check) is moved aside to
+///       `<dbPath>.corrupt-<n>` (n = 1, 2, ...; never overwriting an earlier one; a `-wal` file
+///       beside it moves along as `<dbPath>.corrupt-<n>-wal` so it is never replayed into the fresh
+///       store), one warning line is logged, and a fresh empty store is started;
+///     - a file that cannot be opened for writing (read-only data dir, no space, locked) logs one
+///       warning line and gives a store that keeps values in memory for this run; whatever could
+///       still be read from the file is loaded first, so earlier progress stays visible.
+///  - Reads (`GetInt`, `GetString`, `HasKey`, `All`) come from memory: no disk I/O, no failure.
+///  - A Set/Delete outside a transaction is one committed SQLite transaction in WAL mode with
+///    synchronous=FULL: when it returns true the change has been synced to storage, so a crash or
+///    power loss afterwards keeps it. Each costs one sync (milliseconds on phone flash): batch
+///    related writes in one `Transaction`, which costs one sync for all of them.
+///  - A write that cannot be made durable returns false, keeps the new value in memory for the run
+///    and logs one warning line; further failures stay quiet until a write succeeds again, so a
+///    full disk does not flood the log.
+///  - `Transaction` is BEGIN IMMEDIATE ... COMMIT: true means every write in it is durable; false
+///    (writes returned false, a nested call returned false, writes threw, any write or the commit
+///    failed) means none of it is kept, on disk or in memory. Nested calls join the outermost one.
+///    When the store cannot save at all (memory-only run), or the transaction cannot be started,
+///    it returns false without calling `writes`.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/settings_memory.h"
+#include "platform/settings.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace drelk {
+
+class SqliteSettingsStore final : public SettingsStore {
+public:
+    /// Opens (or creates) the store at `dbPath`; see the promises above. Never returns null.
+    static std::unique_ptr<SqliteSettingsStore> Open(const std::string& dbPath);
+
+    ~SqliteSettingsStore() override;
+    SqliteSettingsStore(const SqliteSettingsStore&) = delete;
+    SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
+
+    int GetInt(std::string_view key) const override { return cache_.GetInt(key); }
+    std::string GetString(std::string_view key) const override { return cache_.GetString(key); }
+    bool HasKey(std::string_view key) const override { return cache_.HasKey(key); }
+
+    bool SetInt(std::string_view key, int value) override;
+    bool SetString(std::string_view key, std::string_view value) override;
+    bool DeleteKey(std::string_view key) override;
+
+    bool Transaction(const std::function<bool()>& writes) override;
+
+    std::vector<Entry> All() const override { return cache_.All(); }
+
+    /// False when this run keeps values in memory only (the file could not be opened for writing).
+    bool SavesToDisk() const { return db_ != nullptr; }
+
+private:
+    enum class OpenOutcome { Ok, Damaged, Unwritable };
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+    explicit SqliteSettingsStore(std::string dbPath);
+
+    OpenOutcome OpenForWriting(std::string& why);
+    void CloseDatabase();
+    // Memory-only run: loads what can still be read from the file, without writing anything.
+    void LoadReadOnly();
+    // Fills the cache from `db`; returns a SQLite result code.
+    int LoadRows(sqlite3* db, std::string& why);
+    // Runs one write statement whose bindings gave `bindRc`, inside the running transaction or as
+    // its own; reports and returns false when it does not land.
+    bool Persist(sqlite3_stmt* statement, int bindRc);
+    // Logs the first failure of a run of failures; `kept` tells whether the change stays in memory.
+    void ReportUnsaved(std::string_view why, bool kept);
+
+    const std::string path_;
+    sqlite3* db_ = nullptr;
+    Statement upsert_;
+    Statement erase_;
+    Statement begin_;
+    Statement commit_;
+    Statement rollback_;
+    MemorySettingsStore cache_;
+    int depth_ = 0;
+    bool doomed_ = false;           // a write or nested call inside the running transaction failed
+    bool unsavedReported_ = false;  // the current run of failed writes has been logged
+};
+
+}  // namespace drelk

@@ -1,0 +1,489 @@
+// The world: object ownership, lifecycle and the frame.
+//
+// Sections: current world · objects · lifecycle · destroy · frame · scenes.
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/access.h"
+#include "engine/core/settings_memory.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene.h"
+
+namespace drelk {
+
+using A = EngineAccess;
+
+// --- current world ----------------------------------------------------------------------------
+
+namespace {
+World* gCurrent = nullptr;
+}
+
+World::World() : hooks_(5) {
+    if (!gCurrent) gCurrent = this;
+}
+
+World::~World() {
+    // Tear the scene down with the lifecycle (OnDisable, OnDestroy), then the templates.
+    std::vector<GameObject*> all = roots_;
+    for (GameObject* g : all) DestroyNow(*g);
+    all = templateRoots_;
+    for (GameObject* g : all) DestroyNow(*g);
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+World* World::Current() { return gCurrent; }
+void World::MakeCurrent() { gCurrent = this; }
+
+void World::SetSettings(SettingsStore* store) { settings_ = store; }
+SettingsStore& World::settings() {
+    if (settings_) return *settings_;
+    if (!ownSettings_) ownSettings_ = std::make_unique<MemorySettingsStore>();
+    return *ownSettings_;
+}
+
+void World::AddHook(FramePhase phase, Hook hook) { hooks_[static_cast<int>(phase)].push_back(std::move(hook)); }
+
+void World::RunHooks(FramePhase phase) {
+    auto& list = hooks_[static_cast<int>(phase)];
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]();
+}
+
+// --- objects ----------------------------------------------------------------------------------
+
+void World::Register(GameObject* g, Transform* parent, bool isTemplate) {
+    objects_.emplace_back(g);
+    A::IsTemplate(*g) = isTemplate || (parent && parent->gameObject()->isTemplate());
+    if (parent) {
+        A::Parent(*g->transform()) = parent;
+        A::Children(*parent).push_back(g->transform());
+    } else if (A::IsTemplate(*g)) {
+        templateRoots_.push_back(g);
+    } else {
+        roots_.push_back(g);
+    }
+    // The flag is set for real by Activate; until then nothing runs on it.
+    A::ActiveInHierarchy(*g) = false;
+}
+
+GameObject* World::NewObject(std::string_view name, Transform* parent) {
+    GameObject* g = A::NewGameObject();
+    g->SetName(name);
+    Register(g, parent, false);
+    return g;
+}
+
+GameObject* World::NewTemplateObject(std::string_view name, Transform* parent) {
+    GameObject* g = A::NewGameObject();
+    g->SetName(name);
+    Register(g, parent, true);
+    return g;
+}
+
+namespace {
+struct CloneMap {
+    std::unordered_map<std::uint32_t, RefBase> map;  // original slot -> copy handle
+    std::vector<Component*> components;
+    void Add(const Object& from, const Object& to) { map[from.handle().index] = to.handle(); }
+    void Remap(RefBase& r) const {
+        if (r.index == 0) return;
+        auto it = map.find(r.index);
+        if (it == map.end()) return;
+        if (r.Resolve() != nullptr) r = it->second;  // same generation: it is the original
+    }
+};
+}  // namespace
+
+namespace {
+GameObject* CloneTree(World& w, const GameObject& src, Transform* parent, CloneMap& cm, bool asTemplate) {
+    GameObject* dst = asTemplate && !parent ? w.NewTemplateObject(src.name()) : w.NewObject(src.name(), parent);
+    dst->SetTag(src.tag());
+    dst->SetLayer(src.layer());
+    A::ActiveSelf(*dst) = src.activeSelf();
+    Transform& dt = *dst->transform();
+    const Transform& st = *src.transform();
+    dt.SetLocalPosition(st.localPosition());
+    dt.SetLocalRotation(st.localRotation());
+    dt.SetLocalScale(st.localScale());
+    cm.Add(src, *dst);
+    cm.Add(st, dt);
+    for (const auto& sc : src.components()) {
+        if (sc->IsDestroyRequested()) continue;
+        const TypeInfo& type = sc->Type();
+        if (!type.create) continue;
+        std::unique_ptr<Component> c = type.create();
+        for (const FieldInfo& f : type.fields) f.copy(*c, *sc);
+        A::Owner(*c) = dst;
+        A::Enabled(*c) = sc->enabled();
+        cm.Add(*sc, *c);
+        cm.components.push_back(c.get());
+        A::Components(*dst).push_back(std::move(c));
+    }
+    for (int i = 0; i < st.childCount(); ++i) CloneTree(w, *st.GetChild(i)->gameObject(), &dt, cm, false);
+    return dst;
+}
+}  // namespace
+
+GameObject* World::Clone(const GameObject& original, Transform* parent, bool asTemplate) {
+    CloneMap cm;
+    GameObject* copy = CloneTree(*this, original, parent, cm, asTemplate);
+    for (Component* c : cm.components) {
+        const TypeInfo& type = c->Type();
+        for (std::size_t idx : type.refFields) type.fields[idx].forEachRef(*c, [&](RefBase& r) { cm.Remap(r); });
+    }
+    const bool parentActive = !parent || parent->gameObject()->activeInHierarchy();
+    if (parentActive && copy->activeSelf() && !copy->isTemplate()) Activate(*copy);
+    return copy;
+}
+
+// --- lifecycle --------------------------------------------------------------------------------
+
+void World::SetHierarchyFlags(GameObject& g, bool parentActive) {
+    A::ActiveInHierarchy(g) = parentActive && g.activeSelf() && !g.isTemplate();
+    for (Transform* child : A::Children(*g.transform())) SetHierarchyFlags(*child->gameObject(), g.activeInHierarchy());
+}
+
+void World::CollectActivation(GameObject& g, std::vector<GameObject*>& out) {
+    if (!g.activeInHierarchy()) return;
+    out.push_back(&g);
+    for (Transform* child : A::Children(*g.transform())) CollectActivation(*child->gameObject(), out);
+}
+
+void World::Activate(GameObject& g) {
+    if (building_) return;
+    Transform* parent = g.transform()->parent();
+    SetHierarchyFlags(g, !parent || parent->gameObject()->activeInHierarchy());
+    std::vector<GameObject*> order;
+    CollectActivation(g, order);
+    RefBase keep;
+    for (GameObject* obj : order) {
+        keep = obj->handle();
+        auto& comps = A::Components(*obj);
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            // Callbacks may deactivate or destroy things: re-check before every call.
+            if (keep.Resolve() == nullptr || !obj->activeInHierarchy()) break;
+            Component& c = *comps[i];
+            if (c.IsDestroyRequested()) continue;
+            if (!A::AwakeDone(c)) {
+                A::AwakeDone(c) = true;
+                c.Awake();
+            }
+            if (keep.Resolve() == nullptr || !obj->activeInHierarchy()) break;
+            if (c.enabled() && !A::EnabledCalled(c)) {
+                A::EnabledCalled(c) = true;
+                c.OnEnable();
+                QueueStart(c);
+            }
+        }
+    }
+}
+
+void World::Deactivate(GameObject& g) {
+    std::vector<GameObject*> order;
+    CollectActivation(g, order);  // those active until now
+    Transform* parent = g.transform()->parent();
+    SetHierarchyFlags(g, !parent || parent->gameObject()->activeInHierarchy());
+    for (GameObject* obj : order) {
+        if (obj->activeInHierarchy()) continue;  // re-activated by a callback meanwhile
+        auto& comps = A::Components(*obj);
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            Component& c = *comps[i];
+            if (A::EnabledCalled(c)) {
+                A::EnabledCalled(c) = false;
+                c.OnDisable();
+            }
+            sequences.StopAllOf(c);
+        }
+    }
+}
+
+void World::OnParentChanged(GameObject& g) {
+    const bool was = g.activeInHierarchy();
+    Transform* parent = g.transform()->parent();
+    const bool now = g.activeSelf() && !g.isTemplate() && (!parent || parent->gameObject()->activeInHierarchy());
+    if (was == now) return;
+    if (now) Activate(g);
+    else Deactivate(g);
+}
+
+void World::EnableComponent(Component& c, bool on) {
+    if (c.enabled() == on) return;
+    A::Enabled(c) = on;
+    GameObject* g = c.gameObject();
+    if (!g || !g->activeInHierarchy() || building_) return;
+    if (on) {
+        if (!A::AwakeDone(c)) {
+            A::AwakeDone(c) = true;
+            c.Awake();
+        }
+        if (c.enabled() && !A::EnabledCalled(c)) {
+            A::EnabledCalled(c) = true;
+            c.OnEnable();
+            QueueStart(c);
+        }
+    } else if (A::EnabledCalled(c)) {
+        A::EnabledCalled(c) = false;
+        c.OnDisable();
+    }
+}
+
+Component* World::AddComponentTo(GameObject& g, const TypeInfo& type) {
+    if (!type.create) {
+        Debug::LogError("AddComponent: type " + type.name + " cannot be created");
+        return nullptr;
+    }
+    std::unique_ptr<Component> owned = type.create();
+    Component* c = owned.get();
+    A::Owner(*c) = &g;
+    A::Components(g).push_back(std::move(owned));
+    if (g.activeInHierarchy() && !building_) {
+        A::AwakeDone(*c) = true;
+        c->Awake();
+        if (c->enabled() && g.activeInHierarchy() && !A::EnabledCalled(*c)) {
+            A::EnabledCalled(*c) = true;
+            c->OnEnable();
+            QueueStart(*c);
+        }
+    }
+    return c;
+}
+
+void World::QueueStart(Component& c) {
+    if (A::Started(c) || A::StartQueued(c)) return;
+    A::StartQueued(c) = true;
+    startQueue_.push_back(&c);
+}
+
+void World::RunStarts() {
+    // Starts may create and enable more components; they start in this same pass.
+    for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i];
+        if (!c) continue;
+        A::StartQueued(*c) = false;
+        startQueue_[i] = nullptr;
+        if (A::Started(*c) || c->IsDestroyRequested() || !c->isActiveAndEnabled()) continue;
+        A::Started(*c) = true;
+        c->Start();
+        const std::uint8_t wants = A::Wants(*c);
+        if (wants & A::kUpdate) updateList_.push_back(c);
+        if (wants & A::kFixedUpdate) fixedList_.push_back(c);
+        if (wants & A::kLateUpdate) lateList_.push_back(c);
+    }
+    startQueue_.clear();
+}
+
+void World::RunList(std::vector<Component*>& list, std::uint8_t bit, void (Component::*fn)()) {
+    bool holes = false;
+    // Components only join the lists in RunStarts, so the list does not grow during the walk.
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!(A::Wants(*c) & bit)) {
+            holes = true;
+            continue;
+        }
+        if (!A::Enabled(*c) || !A::ActiveInHierarchy(*A::Owner(*c))) continue;
+        (c->*fn)();
+    }
+    if (holes) std::erase_if(list, [bit](Component* c) { return !(A::Wants(*c) & bit); });
+}
+
+// --- destroy ----------------------------------------------------------------------------------
+
+void World::RequestDestroy(Object& o) {
+    if (o.IsDestroyRequested()) return;
+    if (auto* g = dynamic_cast<GameObject*>(&o); g && g->isTemplate() && building_ == false && !g->transform()->parent()) {
+        Debug::LogError("Destroy: templates are not destroyed (" + g->name() + ")");
+        return;
+    }
+    A::MarkDestroyRequested(o);
+    destroyQueue_.push_back(&o);
+}
+
+void World::Unlink(GameObject& g) {
+    Transform* parent = g.transform()->parent();
+    if (parent) {
+        auto& siblings = A::Children(*parent);
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), g.transform()), siblings.end());
+        A::Parent(*g.transform()) = nullptr;
+    } else {
+        auto& list = g.isTemplate() ? templateRoots_ : roots_;
+        list.erase(std::remove(list.begin(), list.end(), &g), list.end());
+    }
+}
+
+void World::Forget(const std::vector<Component*>& components) {
+    if (components.empty()) return;
+    // Mark, then sweep every list once (one pass per frame however many die).
+    for (Component* c : components) A::Wants(*c) = 0;
+    auto dead = [](Component* c) { return c && A::Wants(*c) == 0 && c->IsDestroyRequested(); };
+    std::erase_if(updateList_, dead);
+    std::erase_if(fixedList_, dead);
+    std::erase_if(lateList_, dead);
+    for (Component*& c : startQueue_)
+        if (dead(c)) c = nullptr;
+}
+
+void World::DestroySubtreeNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {
+    // OnDisable for all, then OnDestroy for all (only for components whose Awake ran).
+    for (GameObject* g : objects) {
+        for (auto& c : A::Components(*g)) {
+            A::MarkDestroyRequested(*c);
+            if (A::EnabledCalled(*c)) {
+                A::EnabledCalled(*c) = false;
+                c->OnDisable();
+            }
+            sequences.StopAllOf(*c);
+        }
+    }
+    for (GameObject* g : objects)
+        for (auto& c : A::Components(*g)) {
+            if (A::AwakeDone(*c)) c->OnDestroy();
+            components.push_back(c.get());
+        }
+}
+
+namespace {
+void CollectSubtree(GameObject& g, std::vector<GameObject*>& out) {
+    out.push_back(&g);
+    for (Transform* child : EngineAccess::Children(*g.transform())) CollectSubtree(*child->gameObject(), out);
+}
+}  // namespace
+
+void World::DestroyNow(Object& o) {
+    if (auto* g = dynamic_cast<GameObject*>(&o)) {
+        std::vector<GameObject*> objects;
+        CollectSubtree(*g, objects);
+        for (GameObject* obj : objects) A::MarkDestroyRequested(*obj);
+        std::vector<Component*> comps;
+        DestroySubtreeNow(objects, comps);
+        for (Component* c : comps) A::MarkDestroyRequested(*c);
+        Forget(comps);
+        Unlink(*g);
+        // Free children first so that no transform outlives its parent's bookkeeping.
+        std::vector<GameObject*> doomed(objects.rbegin(), objects.rend());
+        for (GameObject* obj : doomed) {
+            auto it = std::find_if(objects_.begin(), objects_.end(), [obj](const auto& p) { return p.get() == obj; });
+            if (it != objects_.end()) {
+                std::swap(*it, objects_.back());
+                objects_.pop_back();
+            }
+        }
+        return;
+    }
+    if (auto* c = dynamic_cast<Component*>(&o)) {
+        GameObject* g = c->gameObject();
+        A::MarkDestroyRequested(*c);
+        if (A::EnabledCalled(*c)) {
+            A::EnabledCalled(*c) = false;
+            c->OnDisable();
+        }
+        sequences.StopAllOf(*c);
+        if (A::AwakeDone(*c)) c->OnDestroy();
+        Forget({c});
+        if (g) {
+            auto& comps = A::Components(*g);
+            comps.erase(std::remove_if(comps.begin(), comps.end(), [c](const auto& p) { return p.get() == c; }),
+                        comps.end());
+        }
+    }
+}
+
+void World::ProcessDestroys() {
+    // Destroys requested by OnDestroy handlers run in the same step.
+    while (!destroyQueue_.empty()) {
+        std::vector<RefBase> batch;
+        for (Object* o : destroyQueue_) batch.push_back(o->handle());
+        destroyQueue_.clear();
+        for (const RefBase& r : batch)
+            if (Object* o = r.Resolve()) DestroyNow(*o);
+    }
+}
+
+// --- frame ------------------------------------------------------------------------------------
+
+void World::Frame(float frameSeconds) {
+    MakeCurrent();
+    TimeState& t = time;
+    ++t.frameCount;
+    t.unscaledDeltaTime = std::min(std::max(frameSeconds, 0.0f), t.maximumDeltaTime);
+    t.deltaTime = t.unscaledDeltaTime * t.timeScale;
+    t.unscaledTime += t.unscaledDeltaTime;
+    t.time += t.deltaTime;
+
+    // 2. A requested scene load.
+    if (pendingLoad_ >= 0) {
+        const int index = pendingLoad_;
+        pendingLoad_ = -1;
+        LoadNow(index);
+    }
+    // 3. Starts.
+    RunStarts();
+    // 4. Fixed steps.
+    t.fixedAccumulator += t.deltaTime;
+    while (t.fixedAccumulator + 1e-7 >= t.fixedDeltaTime && t.fixedDeltaTime > 0) {
+        t.fixedAccumulator -= t.fixedDeltaTime;
+        t.fixedTime += t.fixedDeltaTime;
+        t.inFixedStep = true;
+        RunList(fixedList_, A::kFixedUpdate, &Component::FixedUpdate);
+        RunHooks(FramePhase::FixedStep);
+        t.inFixedStep = false;
+        sequences.ResumeFixedWaits();
+    }
+    // 5. Update (UI events first).
+    RunHooks(FramePhase::PreUpdate);
+    RunList(updateList_, A::kUpdate, &Component::Update);
+    // 6. Sequences.
+    sequences.ResumeFrameWaits(t.time, t.frameCount);
+    // 7. Tweens, then animators.
+    RunHooks(FramePhase::Tweens);
+    RunHooks(FramePhase::Animators);
+    // 8. LateUpdate.
+    RunList(lateList_, A::kLateUpdate, &Component::LateUpdate);
+    // 9. Deferred destroys.
+    ProcessDestroys();
+    // 10. Render, then end-of-frame sequences.
+    RunHooks(FramePhase::Render);
+    sequences.ResumeEndOfFrame();
+    input.EndFrame();
+}
+
+// --- scenes -----------------------------------------------------------------------------------
+
+void World::RequestLoad(int index) { pendingLoad_ = index; }
+
+void World::KeepAcrossLoads(GameObject& g) {
+    GameObject* root = g.transform()->root()->gameObject();
+    A::KeepAcrossLoads(*root) = true;
+}
+
+Event<int>& SceneManager::sceneLoaded() {
+    static Event<int> event;
+    return event;
+}
+
+void World::LoadNow(int index) {
+    MakeCurrent();
+    std::vector<GameObject*> old;
+    for (GameObject* g : roots_)
+        if (!A::KeepAcrossLoads(*g)) old.push_back(g);
+    for (GameObject* g : old) DestroyNow(*g);
+    ProcessDestroys();
+
+    const std::size_t firstNew = roots_.size();
+    building_ = true;
+    if (sceneBuilder_) sceneBuilder_(*this, index);
+    building_ = false;
+    activeScene_ = index;
+    // Awake/OnEnable of the whole scene before anything else hears of it.
+    std::vector<RefBase> built;
+    for (std::size_t i = firstNew; i < roots_.size(); ++i) built.push_back(roots_[i]->handle());
+    for (const RefBase& r : built)
+        if (auto* g = static_cast<GameObject*>(r.Resolve()); g && g->activeSelf()) Activate(*g);
+    SceneManager::sceneLoaded().Invoke(index);
+}
+
+}  // namespace drelk
