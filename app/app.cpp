@@ -1,5 +1,166 @@
+// The app: command line, content, settings, trace, and the headless main loop.
 #include "app/app.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/options.h"
+#include "app/script.h"
+#include "app/session.h"
+#include "app/trace.h"
+#include "engine/core/settings_sqlite.h"
+#include "platform/engine.h"
+
 namespace drelk {
-int RunApp(int, char**) { return 0; }
+
+namespace {
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/drelk";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/drelk";
+    return "drelk-data";
+}
+
+// Feeds script events into the input of the frame whose end time reaches them.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+
+    /// Applies every event due by `until` (seconds since start); returns false once a quit is due.
+    bool Apply(double until, Session& session) {
+        InputState& in = session.input();
+        if (pendingRelease_) {  // the second half of a click
+            in.pointerUp = true;
+            in.pointerHeld = false;
+            pendingRelease_ = false;
+        }
+        while (next_ < events_.size() && events_[next_].t <= until + 1e-9) {
+            const ScriptEvent& e = events_[next_++];
+            switch (e.kind) {
+                case ScriptEvent::Kind::PointerDown:
+                    in.pointerDown = in.pointerHeld = true;
+                    in.pointer = {e.x, e.y};
+                    break;
+                case ScriptEvent::Kind::PointerMove: in.pointer = {e.x, e.y}; break;
+                case ScriptEvent::Kind::PointerUp:
+                    in.pointerUp = true;
+                    in.pointerHeld = false;
+                    in.pointer = {e.x, e.y};
+                    break;
+                case ScriptEvent::Kind::KeyBack: in.backDown = true; break;
+                case ScriptEvent::Kind::KeyC: in.cDown = true; break;
+                case ScriptEvent::Kind::Click: Click(e, session); break;
+                case ScriptEvent::Kind::Quit: return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    void Click(const ScriptEvent& e, Session& session) {
+        Vector2 at;
+        if (!ClickTarget(e.target, at)) {
+            Debug::LogError("script line " + std::to_string(e.line) + ": click: no active UI object named '" + e.target + "'");
+            return;
+        }
+        InputState& in = session.input();
+        in.pointerDown = in.pointerHeld = true;
+        in.pointer = at;
+        pendingRelease_ = true;
+    }
+    // The UI toolkit answers where an object's rectangle is on screen; until a scene has UI,
+    // there is nothing to click.
+    static bool ClickTarget(const std::string& name, Vector2& at) {
+        (void)name;
+        (void)at;
+        return false;
+    }
+
+    std::vector<ScriptEvent> events_;
+    std::size_t next_ = 0;
+    bool pendingRelease_ = false;
+};
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+    Options opt;
+    std::string error;
+    if (!ParseOptions(argc, argv, opt, error)) {
+        std::fprintf(stderr, "drelk: %s\n%s", error.c_str(), UsageText());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    std::vector<ScriptEvent> script;
+    if (!opt.script.empty() && !LoadScript(opt.script, script, error)) {
+        std::fprintf(stderr, "drelk: bad script: %s\n", error.c_str());
+        return 2;
+    }
+
+    // The data dir holds the settings store and every file the game writes.
+    const std::string dataDir = opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) Debug::LogWarning("cannot create the data folder " + dataDir + " (" + ec.message() + "): progress will not be saved");
+
+    Session session;
+    Trace trace(opt.trace, stdout, session.world());
+    std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(dataDir + "/settings.db");
+    session.UseSettings(store.get());
+
+    const std::string contentDir = opt.contentDir.empty() ? DefaultContentDir(argv[0]) : opt.contentDir;
+    std::vector<std::string> errors;
+    if (!session.LoadContent(contentDir, errors)) {
+        std::fprintf(stderr, "drelk: the content in %s was refused:\n", contentDir.c_str());
+        for (const std::string& e : errors) std::fprintf(stderr, "  %s\n", e.c_str());
+        return 1;
+    }
+    if (!session.content().HasScene(0)) {
+        std::fprintf(stderr, "drelk: the content in %s has no scene 0\n", contentDir.c_str());
+        return 1;
+    }
+
+    if (!opt.headless) Debug::Log("no window backend in this build: running headless");
+    if (!opt.screenshot.empty()) Debug::LogWarning("--screenshot: this build has no renderer yet; no picture is written");
+    if (opt.autoplay) Debug::LogWarning("--autoplay: this scene has no player to drive yet");
+
+    World& world = session.world();
+    world.time.targetFrameRate = opt.fps;
+    session.input().screenWidth = opt.width;
+    session.input().screenHeight = opt.height;
+    const std::uint64_t seed = opt.seed ? *opt.seed
+                                        : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    Random::InitState(seed);
+    if (opt.level) {
+        const int n = *opt.level;
+        store->SetInt("LEVEL_KEY", n);
+        store->SetInt("NEXT_BOSS_KEY", (n - 1) / 4 + 1);
+    }
+
+    session.StartScene();
+
+    // Headless: frames of exactly 1/fps, as fast as the CPU allows.
+    const double dt = 1.0 / opt.fps;
+    long limit = -1;
+    if (opt.frames) limit = *opt.frames;
+    else if (opt.seconds) limit = static_cast<long>(std::ceil(*opt.seconds * opt.fps - 1e-9));
+    ScriptPlayer player(std::move(script));
+    long frames = 0;
+    while (limit < 0 || frames < limit) {
+        const bool go = player.Apply(static_cast<double>(frames + 1) * dt, session);
+        session.Frame(static_cast<float>(dt));
+        ++frames;
+        if (!go) break;
+    }
+    trace.Exit(*store, frames);
+    return 0;
+}
+
 }  // namespace drelk

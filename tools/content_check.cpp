@@ -1,1 +1,44 @@
-int main() { return 0; }
+// Loads every content file the way the game does and reports each fault with its file, object
+// path and field. Exit 0: all good; 1: content refused; 2: bad arguments.
+//   drelk-content-check [CONTENT_DIR]
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "platform/engine/log.h"
+
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: drelk-content-check [CONTENT_DIR]\n");
+        return 2;
+    }
+    const std::string dir = argc == 2 ? argv[1] : drelk::DefaultContentDir(argv[0]);
+    drelk::Session session;
+    std::vector<std::string> errors;
+    if (!session.LoadContent(dir, errors)) {
+        std::fprintf(stderr, "content check: %s refused (%zu fault%s):\n", dir.c_str(), errors.size(), errors.size() == 1 ? "" : "s");
+        for (const std::string& e : errors) std::fprintf(stderr, "  %s\n", e.c_str());
+        return 1;
+    }
+    // Build scene 0 for real and run a few frames, so faults that only show when the scene's
+    // components start are caught too.
+    const std::size_t errorsBefore = [] {
+        std::size_t n = 0;
+        for (const drelk::LogLine& l : drelk::LogRing::Lines()) n += l.level == drelk::LogLevel::Error;
+        return n;
+    }();
+    if (session.content().HasScene(0)) {
+        session.StartScene();
+        for (int i = 0; i < 30; ++i) session.Frame(1.0f / 60);
+    }
+    std::size_t errorsAfter = 0;
+    for (const drelk::LogLine& l : drelk::LogRing::Lines()) errorsAfter += l.level == drelk::LogLevel::Error;
+    if (errorsAfter > errorsBefore) {
+        std::fprintf(stderr, "content check: scene 0 logged %zu error line(s) in its first frames\n", errorsAfter - errorsBefore);
+        return 1;
+    }
+    const auto files = session.content().files();
+    std::printf("content check: %zu file%s in %s loaded cleanly\n", files.size(), files.size() == 1 ? "" : "s", dir.c_str());
+    return 0;
+}

@@ -78,9 +78,11 @@ std::string OneLine(std::string text) {
 }
 
 int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    // A default string_view has no data pointer, which SQLite would bind as NULL rather than "".
+    const char* const bytes = text.data() != nullptr ? text.data() : "";
     // SQLITE_STATIC: the caller's bytes outlive the step, and the binding is cleared right after.
-    return sqlite3_bind_text64(statement, index, text.data(), static_cast<sqlite3_uint64>(text.size()),
-                               SQLITE_STATIC, SQLITE_UTF8);
+    return sqlite3_bind_text64(statement, index, bytes, static_cast<sqlite3_uint64>(text.size()), SQLITE_STATIC,
+                               SQLITE_UTF8);
 }
 
 // Runs a statement that returns no rows and leaves it ready for the next use.

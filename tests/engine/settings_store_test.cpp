@@ -270,6 +270,12 @@ TYPED_TEST(SettingsStoreContract, KeysHoldOneKindAtATimeAndListSorted) {
     expected["volume"] = std::string("loud");
     EXPECT_EQ(Difference(Snap(expected), Snap(store)), "");
     EXPECT_FALSE(store.HasKey("a")) << "the key with a zero byte must not be cut short";
+    // A default string_view (no data pointer at all) is the empty key and the empty string too.
+    ASSERT_TRUE(store.SetString(std::string_view(), std::string_view()));
+    EXPECT_TRUE(store.HasKey(""));
+    EXPECT_EQ(store.GetString(""), "");
+    expected[""] = std::string();
+    EXPECT_EQ(Difference(Snap(expected), Snap(store)), "");
 
     this->ExpectSameAfterRestart();
 }
@@ -698,6 +704,18 @@ TEST(SqliteSettingsStore, FullDiskFailsWritesButKeepsThemReadable) {
     const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(path);
     ASSERT_TRUE(store->SetInt("coins", 100));
     ASSERT_TRUE(store->SetString("name", "Ash"));
+    const std::map<std::string, Value> before = {{"coins", 100}, {"name", std::string("Ash")}};
+    // What the next start would read for the keys of this test.
+    const auto onDisk = [&] {
+        const std::unique_ptr<SqliteSettingsStore> other = SqliteSettingsStore::Open(path);
+        std::map<std::string, Value> found;
+        for (const char* const key : {"coins", "name", "owned.blade"}) {
+            for (const SettingsStore::Entry& entry : other->All()) {
+                if (entry.key == key) found[key] = entry.value;
+            }
+        }
+        return Snap(found);
+    };
 
     const std::string replay(1 << 20, 'r');
     {
@@ -709,21 +727,35 @@ TEST(SqliteSettingsStore, FullDiskFailsWritesButKeepsThemReadable) {
             EXPECT_TRUE(store->GetString(key) == replay) << key << " stays readable for the run";
         }
         EXPECT_FALSE(store->Transaction([&] {
-            return store->SetInt("coins", 40) && store->SetString("replay.best", replay);
-        }));
-        EXPECT_EQ(store->GetInt("coins"), 100) << "a purchase that could not be saved is undone";
-        EXPECT_FALSE(store->HasKey("replay.best"));
+            return store->SetInt("coins", 40) && store->SetInt("owned.blade", 1) &&
+                   store->SetString("replay.best", replay);
+        })) << "the commit cannot be made durable";
         EXPECT_EQ(LinesMentioning(path), 1) << "one clear line, not one per write";
     }
+    EXPECT_EQ(store->GetInt("coins"), 100) << "a purchase that could not be saved is undone";
+    EXPECT_FALSE(store->HasKey("owned.blade") || store->HasKey("replay.best"));
+
+    // The disk fills in the middle of a purchase and has room again before it ends. The caller
+    // ignores the failed write; the store must not, or the rest would land without it.
+    EXPECT_FALSE(store->Transaction([&] {
+        store->SetInt("coins", 40);
+        {
+            const FileSizeCap full(256 << 10);
+            // Bigger than SQLite's page cache, so staging it already writes to the log.
+            EXPECT_FALSE(store->SetString("replay.best", std::string(4 << 20, 'r')));
+        }
+        store->SetInt("owned.blade", 1);
+        return true;
+    }));
+    EXPECT_EQ(Difference(Snap(before), onDisk()), "") << "nothing of either purchase reached the disk";
 
     // Space again: the same store saves again, and the failures left the file whole.
     EXPECT_TRUE(store->SetInt("coins", 90));
     EXPECT_TRUE(store->Transaction([&] { return store->SetInt("owned.blade", 1); }));
     EXPECT_EQ(IntegrityCheck(path), "ok");
-    const std::unique_ptr<SqliteSettingsStore> reopened = SqliteSettingsStore::Open(path);
-    EXPECT_EQ(reopened->GetInt("coins"), 90);
-    EXPECT_EQ(reopened->GetString("name"), "Ash");
-    EXPECT_EQ(reopened->GetInt("owned.blade"), 1);
+    const std::map<std::string, Value> after = {
+        {"coins", 90}, {"name", std::string("Ash")}, {"owned.blade", 1}};
+    EXPECT_EQ(Difference(Snap(after), onDisk()), "");
 }
 
 }  // namespace

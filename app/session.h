@@ -1,0 +1,45 @@
+#pragma once
+// A running game without a backend: the world, the loaded content, the settings store and the
+// game's types. The app's backends drive it frame by frame; end-to-end tests and benchmarks use
+// it directly.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/loader.h"
+#include "engine/core/world.h"
+
+namespace drelk {
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Registers the engine's and the game's types and loads the content folder. False with
+    /// `errors` filled when the content is refused (nothing is loaded then).
+    [[nodiscard]] bool LoadContent(const std::string& dir, std::vector<std::string>& errors);
+    /// Uses `store` (not owned) as the settings store.
+    void UseSettings(SettingsStore* store) { world_.SetSettings(store); }
+    /// Builds scene 0 (before the first frame).
+    void StartScene();
+    /// One frame of `seconds` real time (input for it set first through `input()`).
+    void Frame(float seconds) { world_.Frame(seconds); }
+
+    World& world() { return world_; }
+    InputState& input() { return world_.input; }
+    const Content& content() const { return content_; }
+
+private:
+    World world_;
+    Content content_;
+};
+
+/// The shipped content folder: beside the executable (packaged builds), else the source tree's.
+std::string DefaultContentDir(const char* argv0);
+/// Registers every component type the content may name (engine and game).
+void RegisterAllTypes();
+
+}  // namespace drelk
