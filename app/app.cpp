@@ -25,66 +25,6 @@ std::string DefaultDataDir() {
     return "drelk-data";
 }
 
-// Feeds script events into the input of the frame whose end time reaches them.
-class ScriptPlayer {
-public:
-    explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
-
-    /// Applies every event due by `until` (seconds since start); returns false once a quit is due.
-    bool Apply(double until, Session& session) {
-        InputState& in = session.input();
-        if (pendingRelease_) {  // the second half of a click
-            in.pointerUp = true;
-            in.pointerHeld = false;
-            pendingRelease_ = false;
-        }
-        while (next_ < events_.size() && events_[next_].t <= until + 1e-9) {
-            const ScriptEvent& e = events_[next_++];
-            switch (e.kind) {
-                case ScriptEvent::Kind::PointerDown:
-                    in.pointerDown = in.pointerHeld = true;
-                    in.pointer = {e.x, e.y};
-                    break;
-                case ScriptEvent::Kind::PointerMove: in.pointer = {e.x, e.y}; break;
-                case ScriptEvent::Kind::PointerUp:
-                    in.pointerUp = true;
-                    in.pointerHeld = false;
-                    in.pointer = {e.x, e.y};
-                    break;
-                case ScriptEvent::Kind::KeyBack: in.backDown = true; break;
-                case ScriptEvent::Kind::KeyC: in.cDown = true; break;
-                case ScriptEvent::Kind::Click: Click(e, session); break;
-                case ScriptEvent::Kind::Quit: return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    void Click(const ScriptEvent& e, Session& session) {
-        Vector2 at;
-        if (!ClickTarget(e.target, at)) {
-            Debug::LogError("script line " + std::to_string(e.line) + ": click: no active UI object named '" + e.target + "'");
-            return;
-        }
-        InputState& in = session.input();
-        in.pointerDown = in.pointerHeld = true;
-        in.pointer = at;
-        pendingRelease_ = true;
-    }
-    // The UI toolkit answers where an object's rectangle is on screen; until a scene has UI,
-    // there is nothing to click.
-    static bool ClickTarget(const std::string& name, Vector2& at) {
-        (void)name;
-        (void)at;
-        return false;
-    }
-
-    std::vector<ScriptEvent> events_;
-    std::size_t next_ = 0;
-    bool pendingRelease_ = false;
-};
-
 }  // namespace
 
 int RunApp(int argc, char** argv) {
@@ -154,7 +94,7 @@ int RunApp(int argc, char** argv) {
     ScriptPlayer player(std::move(script));
     long frames = 0;
     while (limit < 0 || frames < limit) {
-        const bool go = player.Apply(static_cast<double>(frames + 1) * dt, session);
+        const bool go = player.Apply(static_cast<double>(frames + 1) * dt, session.input());
         session.Frame(static_cast<float>(dt));
         ++frames;
         if (!go) break;

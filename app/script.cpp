@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "platform/engine/log.h"
 
 namespace drelk {
 
@@ -35,10 +36,14 @@ bool ParseScript(const std::string& name, const std::string& text, std::vector<S
             ++kinds;
             const json& p = j["pointer"];
             const std::string what = p.is_string() ? p.get<std::string>() : "";
-            if (what == "down") e.kind = ScriptEvent::Kind::PointerDown;
-            else if (what == "move") e.kind = ScriptEvent::Kind::PointerMove;
-            else if (what == "up") e.kind = ScriptEvent::Kind::PointerUp;
-            else return fail("\"pointer\" is \"down\", \"move\" or \"up\"");
+            if (what == "down")
+                e.kind = ScriptEvent::Kind::PointerDown;
+            else if (what == "move")
+                e.kind = ScriptEvent::Kind::PointerMove;
+            else if (what == "up")
+                e.kind = ScriptEvent::Kind::PointerUp;
+            else
+                return fail("\"pointer\" is \"down\", \"move\" or \"up\"");
             if (!j.contains("x") || !j.contains("y") || !j["x"].is_number() || !j["y"].is_number())
                 return fail("a pointer event needs numbers \"x\" and \"y\" (screen pixels)");
             e.x = j["x"].get<float>();
@@ -49,9 +54,12 @@ bool ParseScript(const std::string& name, const std::string& text, std::vector<S
             ++kinds;
             const json& k = j["key"];
             const std::string what = k.is_string() ? k.get<std::string>() : "";
-            if (what == "back") e.kind = ScriptEvent::Kind::KeyBack;
-            else if (what == "c") e.kind = ScriptEvent::Kind::KeyC;
-            else return fail("\"key\" is \"back\" or \"c\"");
+            if (what == "back")
+                e.kind = ScriptEvent::Kind::KeyBack;
+            else if (what == "c")
+                e.kind = ScriptEvent::Kind::KeyC;
+            else
+                return fail("\"key\" is \"back\" or \"c\"");
         }
         if (j.contains("click")) {
             ++kinds;
@@ -81,6 +89,56 @@ bool LoadScript(const std::string& path, std::vector<ScriptEvent>& out, std::str
     std::stringstream ss;
     ss << in.rdbuf();
     return ParseScript(path, ss.str(), out, error);
+}
+
+// Feeds script events into the input of the frame whose end time reaches them.
+bool ScriptPlayer::Apply(double until, InputState& in) {
+    if (pendingRelease_) {  // the second half of a click
+        in.pointerUp = true;
+        in.pointerHeld = false;
+        pendingRelease_ = false;
+    }
+    while (next_ < events_.size() && events_[next_].t <= until + 1e-9) {
+        const ScriptEvent& e = events_[next_++];
+        switch (e.kind) {
+            case ScriptEvent::Kind::PointerDown:
+                in.pointerDown = in.pointerHeld = true;
+                in.pointer = {e.x, e.y};
+                break;
+            case ScriptEvent::Kind::PointerMove:
+                in.pointer = {e.x, e.y};
+                break;
+            case ScriptEvent::Kind::PointerUp:
+                in.pointerUp = true;
+                in.pointerHeld = false;
+                in.pointer = {e.x, e.y};
+                break;
+            case ScriptEvent::Kind::KeyBack:
+                in.backDown = true;
+                break;
+            case ScriptEvent::Kind::KeyC:
+                in.cDown = true;
+                break;
+            case ScriptEvent::Kind::Click:
+                Click(e, in);
+                break;
+            case ScriptEvent::Kind::Quit:
+                return false;
+        }
+    }
+    return true;
+}
+
+void ScriptPlayer::Click(const ScriptEvent& e, InputState& in) {
+    Vector2 at;
+    if (!clickTarget_ || !clickTarget_(e.target, at)) {
+        Debug::LogError("script line " + std::to_string(e.line) + ": click: no active UI object named '" + e.target +
+                        "'");
+        return;
+    }
+    in.pointerDown = in.pointerHeld = true;
+    in.pointer = at;
+    pendingRelease_ = true;
 }
 
 }  // namespace drelk

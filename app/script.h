@@ -6,8 +6,11 @@
 //   {"t":3,"click":"<object name>"}               (press and release on that UI object's centre)
 //   {"t":9,"quit":true}
 // Blank lines and lines starting with '#' are skipped.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/core/input_state.h"
 
 namespace drelk {
 
@@ -25,5 +28,28 @@ struct ScriptEvent {
 [[nodiscard]] bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptEvent>& out,
                                std::string& error);
 [[nodiscard]] bool LoadScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
+
+/// Feeds script events into the input of the frame whose end time reaches them.
+class ScriptPlayer {
+public:
+    /// Where a click lands: the centre of the first active UI object of that name. The UI
+    /// toolkit provides the answer; without one, a click logs an error and does nothing.
+    using ClickTarget = std::function<bool(const std::string& name, Vector2& screenPoint)>;
+
+    explicit ScriptPlayer(std::vector<ScriptEvent> events, ClickTarget clickTarget = nullptr)
+        : events_(std::move(events)), clickTarget_(std::move(clickTarget)) {}
+
+    /// Applies to `in` every event due by `until` (seconds since start): a frame covering
+    /// (t0, t1] gets the events with t <= t1. Returns false once a quit is due. A click is a
+    /// press in this frame and a release in the next.
+    bool Apply(double until, InputState& in);
+
+private:
+    void Click(const ScriptEvent& e, InputState& in);
+    std::vector<ScriptEvent> events_;
+    ClickTarget clickTarget_;
+    std::size_t next_ = 0;
+    bool pendingRelease_ = false;
+};
 
 }  // namespace drelk

@@ -517,24 +517,45 @@ TEST(SqliteSettingsStore, KilledTransactionLeavesNoneOfItsWrites) {
 // Each way a file can be damaged; they share one data dir, so each later case also proves that
 // an earlier set-aside copy is never overwritten.
 TEST(SqliteSettingsStore, DamagedFileIsSetAsideAndAFreshStoreStarts) {
-    // A real store of a few pages, written and closed (so it is all in the main file).
+    // A real store of a few pages, written and closed (so it is all in the main file); then the
+    // same store with most keys deleted, so it has a free list of unused pages.
     std::string real;
+    std::string thinned;
     {
         TempDir scratch;
-        {
-            const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(scratch.File("s.db"));
-            store->Transaction([&] {
-                for (int i = 0; i < 300; ++i) store->SetString("key-" + std::to_string(i), std::string(40, 'v'));
-                return true;
-            });
+        const std::string file = scratch.File("s.db");
+        for (const bool thin : {false, true}) {
+            {
+                const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(file);
+                store->Transaction([&] {
+                    for (int i = 0; i < 300; ++i) {
+                        const std::string key = "key-" + std::to_string(i);
+                        if (!thin) store->SetString(key, std::string(40, 'v'));
+                        if (thin && i % 10 != 0) store->DeleteKey(key);
+                    }
+                    return true;
+                });
+            }
+            (thin ? thinned : real) = ReadBytes(file);
         }
-        real = ReadBytes(scratch.File("s.db"));
     }
-    ASSERT_GE(real.size(), 4u * 4096u);
+    constexpr std::size_t kPage = 4096;
+    ASSERT_GE(real.size(), 4 * kPage);
     std::string badPage = real;
-    badPage.replace(4096, 4096, Noise(4096, 7));  // the table's root page
+    badPage.replace(kPage, kPage, Noise(kPage, 7));  // page 2, the table's root
     std::string badLeaf = real;
     badLeaf.replace(badLeaf.size() - 200, 200, Noise(200, 9));  // cells at the end of the last page
+    // The first free-list page is named at byte 32 of the header. Every key still reads back from
+    // this one; only a full check of the file finds the damage, which would otherwise break the
+    // first write that needs a fresh page.
+    ASSERT_EQ(thinned.size(), real.size());
+    const std::size_t freePage = (static_cast<std::size_t>(static_cast<unsigned char>(thinned[32])) << 24) |
+                                 (static_cast<std::size_t>(static_cast<unsigned char>(thinned[33])) << 16) |
+                                 (static_cast<std::size_t>(static_cast<unsigned char>(thinned[34])) << 8) |
+                                 static_cast<std::size_t>(static_cast<unsigned char>(thinned[35]));
+    ASSERT_TRUE(freePage >= 2 && freePage * kPage <= thinned.size()) << "free page " << freePage;
+    std::string badFreeList = thinned;
+    badFreeList.replace((freePage - 1) * kPage, kPage, Noise(kPage, 11));
 
     struct Case {
         const char* name;
@@ -545,6 +566,7 @@ TEST(SqliteSettingsStore, DamagedFileIsSetAsideAndAFreshStoreStarts) {
         {"damaged root page", badPage},
         {"damaged leaf page", badLeaf},
         {"cut short", real.substr(0, real.size() / 2)},
+        {"damaged free list", badFreeList},
     };
 
     TempDir dir;
@@ -705,16 +727,15 @@ TEST(SqliteSettingsStore, FullDiskFailsWritesButKeepsThemReadable) {
     ASSERT_TRUE(store->SetInt("coins", 100));
     ASSERT_TRUE(store->SetString("name", "Ash"));
     const std::map<std::string, Value> before = {{"coins", 100}, {"name", std::string("Ash")}};
-    // What the next start would read for the keys of this test.
+    // What the next start would read, leaving out the replays (a write that returned false may or
+    // may not have reached the disk).
     const auto onDisk = [&] {
         const std::unique_ptr<SqliteSettingsStore> other = SqliteSettingsStore::Open(path);
-        std::map<std::string, Value> found;
-        for (const char* const key : {"coins", "name", "owned.blade"}) {
-            for (const SettingsStore::Entry& entry : other->All()) {
-                if (entry.key == key) found[key] = entry.value;
-            }
+        Snapshot found;
+        for (SettingsStore::Entry& entry : other->All()) {
+            if (!entry.key.starts_with("replay")) found.emplace_back(std::move(entry.key), std::move(entry.value));
         }
-        return Snap(found);
+        return found;
     };
 
     const std::string replay(1 << 20, 'r');
