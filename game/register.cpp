@@ -1,7 +1,8 @@
 #include "game/register.h"
 
+#include "game/foundation/ObjectPool.h"
 #include "platform/engine.h"
 
 namespace drelk {
-void RegisterGameTypes(Registry& registry) { (void)registry; }
+void RegisterGameTypes(Registry& registry) { registry.AddTypes<ObjectPool>(); }
 }  // namespace drelk

@@ -12,7 +12,6 @@
 ///    transaction, even if the outer `writes` then returns true.
 ///  - `All()` is sorted by key bytes (unsigned), the same order `std::string` compares in.
 /// Not thread-safe: the engine calls it from the main thread only.
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,10 +42,6 @@ public:
 
     std::vector<Entry> All() const override;
 
-    /// True while a Transaction call is running (any depth).
-    bool InTransaction() const { return depth_ > 0; }
-    /// Number of keys held.
-    std::size_t Size() const { return values_.size(); }
     /// Forgets every key (the on-disk store starting over). Does nothing inside a transaction,
     /// where it could not be rolled back.
     void Clear();

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -42,6 +45,21 @@ bool IsDamage(int rc) {
 std::string ErrorText(sqlite3* db, int rc) {
     if (db != nullptr && sqlite3_errcode(db) != SQLITE_OK) return sqlite3_errmsg(db);
     return sqlite3_errstr(rc);
+}
+
+// SQLite's "unable to open database file" does not tell a read-only data dir from a full one or a
+// missing one, and its last system error is often that of a later fallback attempt. Trying to make
+// a file beside the store gives the real reason; "" when that works.
+std::string WhyNoNewFile(const std::string& path) {
+    const std::string probe = path + ".probe";
+    errno = 0;
+    std::FILE* const file = std::fopen(probe.c_str(), "wx");
+    if (file != nullptr) {
+        std::fclose(file);
+        std::remove(probe.c_str());
+        return "";
+    }
+    return errno == 0 || errno == EEXIST ? "" : std::strerror(errno);
 }
 
 // Fixed SQL only (no outside input ever reaches this); `out` gets the first column of the first row.
@@ -181,6 +199,9 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const std::string
 
     if (outcome != OpenOutcome::Ok) {
         store->CloseDatabase();
+        if (const std::string reason = WhyNoNewFile(dbPath); !reason.empty()) {
+            why += "; the data dir takes no new file: " + reason;
+        }
         store->LoadReadOnly();
         Debug::LogWarning("settings: cannot save to " + dbPath + " (" + why +
                           "); settings are kept in memory for this run only");
@@ -200,6 +221,11 @@ SqliteSettingsStore::OpenOutcome SqliteSettingsStore::OpenForWriting(std::string
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // SQLite quietly opens a file it may not write read-only; every write would then fail.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "the file is read-only";
+        return OpenOutcome::Unwritable;
+    }
 
     // The first statement reads the header: a file that is not a database fails here.
     std::string mode;
@@ -214,11 +240,14 @@ SqliteSettingsStore::OpenOutcome SqliteSettingsStore::OpenForWriting(std::string
     // FULL syncs the log on every commit: an acknowledged write survives power loss, not only a
     // crash. fullfsync makes that sync reach the flash on systems whose plain fsync stops at the
     // drive cache (elsewhere it is ignored).
-    rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA fullfsync=ON;", nullptr, nullptr, nullptr);
+    // The size limit gives back the space of a big transaction's log once it is checkpointed.
+    rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA fullfsync=ON; PRAGMA journal_size_limit=1048576;",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
 
     // The store is small, so checking every page once per start is cheap, and it finds damage a
-    // plain read of the table could pass over (a bad index page), before any write builds on it.
+    // plain read of the table passes over (a broken free list, which would fail the first write
+    // needing a new page), before any write builds on it.
     std::string check;
     rc = QueryText(db_, "PRAGMA quick_check", check);
     if (rc != SQLITE_OK) return fail(rc);

@@ -11,19 +11,23 @@
 ///  - Not thread-safe: the engine calls it from the main thread only.
 ///
 /// Promises:
-///  - `Open` always returns a working store; no file problem makes it fail or throw:
-///     - a damaged file (not a database, or failing SQLite's quick check) is moved aside to
-///       `<dbPath>.corrupt-<n>` (n = 1, 2, ...; never overwriting an earlier one; a `-wal` file
-///       beside it moves along as `<dbPath>.corrupt-<n>-wal` so it is never replayed into the fresh
-///       store), one warning line is logged, and a fresh empty store is started;
-///     - a file that cannot be opened for writing (read-only data dir, no space, locked) logs one
-///       warning line and gives a store that keeps values in memory for this run; whatever could
-///       still be read from the file is loaded first, so earlier progress stays visible.
+///  - `dbPath` is a file path (UTF-8); SQLite keeps `<dbPath>-wal` and `<dbPath>-shm` beside it.
+///  - `Open` always returns a working store; no file problem makes it fail or throw. It reads the
+///    whole file once (SQLite's quick check; the store is a few pages) and then every row:
+///     - a damaged file (not a database, or failing the quick check) is moved aside to
+///       `<dbPath>.corrupt-<n>` (n = 1, 2, ...; never overwriting an earlier one; a `-wal` or
+///       `-journal` still beside it moves along with the same name plus its suffix, so it is never
+///       replayed into the fresh store), one warning line is logged, and a fresh empty store starts;
+///     - a file that cannot be opened for writing (read-only data dir or file, no space, locked)
+///       logs one warning line with the reason (finding it may briefly create `<dbPath>.probe`) and
+///       gives a store that keeps values in memory for this run; whatever can still be read from
+///       the file is loaded first, so earlier progress stays visible.
 ///  - Reads (`GetInt`, `GetString`, `HasKey`, `All`) come from memory: no disk I/O, no failure.
 ///  - A Set/Delete outside a transaction is one committed SQLite transaction in WAL mode with
 ///    synchronous=FULL: when it returns true the change has been synced to storage, so a crash or
 ///    power loss afterwards keeps it. Each costs one sync (milliseconds on phone flash): batch
-///    related writes in one `Transaction`, which costs one sync for all of them.
+///    related writes in one `Transaction`, which costs one sync for all of them. Inside a
+///    transaction a Set/Delete returns true once staged.
 ///  - A write that cannot be made durable returns false, keeps the new value in memory for the run
 ///    and logs one warning line; further failures stay quiet until a write succeeds again, so a
 ///    full disk does not flood the log.

@@ -32,6 +32,7 @@ World::~World() {
     for (GameObject* g : all) DestroyNow(*g);
     all = templateRoots_;
     for (GameObject* g : all) DestroyNow(*g);
+    while (!systems_.empty()) systems_.pop_back();
     if (gCurrent == this) gCurrent = nullptr;
 }
 

@@ -63,6 +63,26 @@ public:
     using Hook = std::function<void()>;
     void AddHook(FramePhase phase, Hook hook);
 
+    /// Engine systems (physics, navigation, renderer, ...) live in the world that uses them:
+    /// made on first use by `System<T>()` with `T(World&)`, destroyed with the world (after the
+    /// scene and templates are torn down), in reverse order of creation.
+    struct SystemBase {
+        virtual ~SystemBase() = default;
+    };
+    template <class T>
+    T& System() {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        systems_.push_back(std::make_unique<T>(*this));
+        return static_cast<T&>(*systems_.back());
+    }
+    template <class T>
+    T* FindSystem() const {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
     // --- objects ----------------------------------------------------------------------------
     /// A new active object at the root (or under `parent`). No lifecycle runs until it is
     /// activated: callers that build trees call Activate once the tree is complete.
@@ -131,6 +151,7 @@ private:
     int pendingLoad_ = -1;
     int activeScene_ = 0;
     bool building_ = false;
+    std::vector<std::unique_ptr<SystemBase>> systems_;
     SettingsStore* settings_ = nullptr;
     std::unique_ptr<SettingsStore> ownSettings_;
 };

@@ -19,6 +19,8 @@ namespace drelk {
 
 class Component;
 class GameObject;
+class Collider;
+struct Collision;
 struct TypeInfo;
 struct Arg;
 
@@ -236,6 +238,12 @@ public:
     virtual void LateUpdate() { wantsCallbacks_ &= ~kLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+
+    // Physics contacts (platform/physics.h), delivered in the fixed step to every component of
+    // both objects; `other` is the other object's collider.
+    virtual void OnTriggerEnter(Collider* other) {}
+    virtual void OnTriggerExit(Collider* other) {}
+    virtual void OnCollisionEnter(const Collision& collision) {}
 
 private:
     friend struct EngineAccess;

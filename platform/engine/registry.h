@@ -143,6 +143,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;          ///< the base's first, in description order
     std::vector<OperationInfo> operations;  ///< the base's first; a later one of the same name wins
     std::vector<std::size_t> refFields;     ///< indices into `fields` of those that hold refs
+    /// Components of this type are copied onto the pieces when their object is cut in two.
+    bool travelsWithPieces = false;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
@@ -303,6 +305,12 @@ public:
                 return *this;
             }
         info_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    /// Marks the type as one whose components are copied onto both pieces of a cut object.
+    TypeBuilder& TravelsWithPieces() {
+        info_.travelsWithPieces = true;
         return *this;
     }
 

@@ -193,13 +193,16 @@ protected:
     // What the next start reads must be exactly what this run reads: the disk holds every change
     // that was acknowledged and none that was rolled back.
     void ExpectSameAfterRestart() {
-        const Snapshot before = Snap(*store);
-        backend.Restart(store);
-        EXPECT_EQ(Difference(before, Snap(*store)), "") << "after a restart";
+        const Snapshot before = Snap(*store_);
+        backend_.Restart(store_);
+        EXPECT_EQ(Difference(before, Snap(*store_)), "") << "after a restart";
     }
+    // The store of the moment: a restart replaces the object, so tests never hold on to it.
+    SettingsStore& store() { return *store_; }
 
-    Backend backend;
-    std::unique_ptr<SettingsStore> store = backend.Open();
+private:
+    Backend backend_;
+    std::unique_ptr<SettingsStore> store_ = backend_.Open();
 };
 
 struct BackendNames {
@@ -211,10 +214,10 @@ struct BackendNames {
 using Backends = ::testing::Types<MemoryBackend, SqliteBackend>;
 TYPED_TEST_SUITE(SettingsStoreContract, Backends, BackendNames);
 
-// Every key shape goes through absent -> int -> string -> int (or string) and back to absent, with
-// the edge values of each kind; All() must then list exactly the survivors, sorted by key bytes.
+// Every key shape goes from absent through the edge values of each kind and back to absent; then
+// every other key is left holding a value, and All() must list exactly those, sorted by key bytes.
 TYPED_TEST(SettingsStoreContract, KeysHoldOneKindAtATimeAndListSorted) {
-    SettingsStore& store = *this->store;
+    const auto store = [this]() -> SettingsStore& { return this->store(); };
     const std::vector<std::string> keys = {
         "volume",
         "",
@@ -229,32 +232,36 @@ TYPED_TEST(SettingsStoreContract, KeysHoldOneKindAtATimeAndListSorted) {
         "\xff\xfe not UTF-8",
     };
     const std::vector<int> ints = {0, 1, -1, INT_MIN, INT_MAX};
-    std::string allBytes;
-    for (int i = 0; i < 4096; ++i) allBytes += static_cast<char>(i % 256);  // zero bytes, bad UTF-8
+    const std::string allBytes = [] {  // zero bytes and bytes that are not UTF-8
+        std::string bytes;
+        for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(i % 256);
+        return bytes;
+    }();
     const std::vector<std::string> strings = {"", "x", std::string("a\0b", 3), "'; DELETE FROM settings; --",
                                               allBytes};
 
     for (const std::string& key : keys) {
         SCOPED_TRACE("key " + ShowBytes(key));
-        EXPECT_FALSE(store.HasKey(key));
-        EXPECT_EQ(store.GetInt(key), 0);
-        EXPECT_EQ(store.GetString(key), "");
+        EXPECT_FALSE(store().HasKey(key));
+        EXPECT_EQ(store().GetInt(key), 0);
+        EXPECT_EQ(store().GetString(key), "");
         for (const int value : ints) {
-            ASSERT_TRUE(store.SetInt(key, value));
-            EXPECT_TRUE(store.HasKey(key));  // even for 0: present is not the same as zero
-            EXPECT_EQ(store.GetInt(key), value);
-            EXPECT_EQ(store.GetString(key), "") << "an int reads as no string";
+            ASSERT_TRUE(store().SetInt(key, value));
+            EXPECT_TRUE(store().HasKey(key));  // even for 0: present is not the same as zero
+            EXPECT_EQ(store().GetInt(key), value);
+            EXPECT_EQ(store().GetString(key), "") << "an int reads as no string";
         }
         for (const std::string& value : strings) {
-            ASSERT_TRUE(store.SetString(key, value));
-            EXPECT_TRUE(store.HasKey(key));
-            EXPECT_TRUE(store.GetString(key) == value) << ShowBytes(store.GetString(key)) << " != " << ShowBytes(value);
-            EXPECT_EQ(store.GetInt(key), 0) << "a string reads as no int";
+            ASSERT_TRUE(store().SetString(key, value));
+            EXPECT_TRUE(store().HasKey(key));
+            EXPECT_TRUE(store().GetString(key) == value)
+                << ShowBytes(store().GetString(key)) << " != " << ShowBytes(value);
+            EXPECT_EQ(store().GetInt(key), 0) << "a string reads as no int";
         }
-        ASSERT_TRUE(store.DeleteKey(key));
-        EXPECT_FALSE(store.HasKey(key));
-        EXPECT_EQ(store.GetString(key), "");
-        EXPECT_TRUE(store.DeleteKey(key)) << "deleting an absent key is not a failure";
+        ASSERT_TRUE(store().DeleteKey(key));
+        EXPECT_FALSE(store().HasKey(key));
+        EXPECT_EQ(store().GetString(key), "");
+        EXPECT_TRUE(store().DeleteKey(key)) << "deleting an absent key is not a failure";
     }
 
     // Leave every other key holding something, alternating kinds, written in table order (which
@@ -262,20 +269,20 @@ TYPED_TEST(SettingsStoreContract, KeysHoldOneKindAtATimeAndListSorted) {
     std::map<std::string, Value> expected;
     for (std::size_t i = 0; i < keys.size(); i += 2) {
         const Value value = i % 4 == 0 ? Value(static_cast<int>(i) - 3) : Value(strings[i % strings.size()]);
-        ASSERT_TRUE(Apply(store, keys[i], value));
+        ASSERT_TRUE(Apply(store(), keys[i], value));
         expected[keys[i]] = value;
     }
-    ASSERT_TRUE(store.SetInt("volume", 7));
-    ASSERT_TRUE(store.SetString("volume", "loud"));  // the last kind written is the one kept
+    ASSERT_TRUE(store().SetInt("volume", 7));
+    ASSERT_TRUE(store().SetString("volume", "loud"));  // the last kind written is the one kept
     expected["volume"] = std::string("loud");
-    EXPECT_EQ(Difference(Snap(expected), Snap(store)), "");
-    EXPECT_FALSE(store.HasKey("a")) << "the key with a zero byte must not be cut short";
+    EXPECT_EQ(Difference(Snap(expected), Snap(store())), "");
+    EXPECT_FALSE(store().HasKey("a")) << "the key with a zero byte must not be cut short";
     // A default string_view (no data pointer at all) is the empty key and the empty string too.
-    ASSERT_TRUE(store.SetString(std::string_view(), std::string_view()));
-    EXPECT_TRUE(store.HasKey(""));
-    EXPECT_EQ(store.GetString(""), "");
+    ASSERT_TRUE(store().SetString(std::string_view(), std::string_view()));
+    EXPECT_TRUE(store().HasKey(""));
+    EXPECT_EQ(store().GetString(""), "");
     expected[""] = std::string();
-    EXPECT_EQ(Difference(Snap(expected), Snap(store)), "");
+    EXPECT_EQ(Difference(Snap(expected), Snap(store())), "");
 
     this->ExpectSameAfterRestart();
 }
@@ -283,17 +290,17 @@ TYPED_TEST(SettingsStoreContract, KeysHoldOneKindAtATimeAndListSorted) {
 // One purchase: coins go down, the blade becomes owned, the starter title goes, the badge changes
 // kind. Each way a transaction can end either lands all of it or leaves everything as it was.
 TYPED_TEST(SettingsStoreContract, TransactionsLandWhollyOrNotAtAll) {
-    SettingsStore& store = *this->store;
+    const auto store = [this]() -> SettingsStore& { return this->store(); };
     const auto firstHalf = [&store] {
-        EXPECT_TRUE(store.SetInt("coins", 70));
-        EXPECT_TRUE(store.SetInt("coins", 40));  // the same key twice: rollback must reach the oldest
-        EXPECT_TRUE(store.SetInt("owned.blade", 1));
-        EXPECT_EQ(store.GetInt("coins"), 40) << "reads inside see the staged writes";
+        EXPECT_TRUE(store().SetInt("coins", 70));
+        EXPECT_TRUE(store().SetInt("coins", 40));  // the same key twice: rollback must reach the oldest
+        EXPECT_TRUE(store().SetInt("owned.blade", 1));
+        EXPECT_EQ(store().GetInt("coins"), 40) << "reads inside see the staged writes";
     };
     const auto secondHalf = [&store] {
-        EXPECT_TRUE(store.DeleteKey("title"));
-        EXPECT_TRUE(store.SetString("badge", "gold"));
-        EXPECT_FALSE(store.HasKey("title"));
+        EXPECT_TRUE(store().DeleteKey("title"));
+        EXPECT_TRUE(store().SetString("badge", "gold"));
+        EXPECT_FALSE(store().HasKey("title"));
     };
     struct Case {
         const char* name;
@@ -307,28 +314,28 @@ TYPED_TEST(SettingsStoreContract, TransactionsLandWhollyOrNotAtAll) {
         {"nested, both true",
          [&] {
              firstHalf();
-             EXPECT_TRUE(store.Transaction([&] { secondHalf(); return true; }));
+             EXPECT_TRUE(store().Transaction([&] { secondHalf(); return true; }));
              return true;
          },
          true},
         {"nested inner false, outer true",
          [&] {
              firstHalf();
-             EXPECT_FALSE(store.Transaction([&] { secondHalf(); return false; }));
+             EXPECT_FALSE(store().Transaction([&] { secondHalf(); return false; }));
              return true;  // the inner false still dooms the whole purchase
          },
          false},
         {"nested inner true, outer false",
          [&] {
              firstHalf();
-             EXPECT_TRUE(store.Transaction([&] { secondHalf(); return true; }));
+             EXPECT_TRUE(store().Transaction([&] { secondHalf(); return true; }));
              return false;
          },
          false},
         {"nested inner throws",
          [&] {
              firstHalf();
-             return store.Transaction([&]() -> bool { secondHalf(); throw 7; });
+             return store().Transaction([&]() -> bool { secondHalf(); throw 7; });
          },
          false},
     };
@@ -337,21 +344,21 @@ TYPED_TEST(SettingsStoreContract, TransactionsLandWhollyOrNotAtAll) {
         SCOPED_TRACE(c.name);
         // Every case starts from the same state, written plainly: a store left stuck inside a
         // failed transaction fails here.
-        ASSERT_TRUE(store.SetInt("coins", 100));
-        ASSERT_TRUE(store.DeleteKey("owned.blade"));
-        ASSERT_TRUE(store.SetString("title", "Rookie"));
-        ASSERT_TRUE(store.SetInt("badge", 3));
-        const Snapshot before = Snap(store);
+        ASSERT_TRUE(store().SetInt("coins", 100));
+        ASSERT_TRUE(store().DeleteKey("owned.blade"));
+        ASSERT_TRUE(store().SetString("title", "Rookie"));
+        ASSERT_TRUE(store().SetInt("badge", 3));
+        const Snapshot before = Snap(store());
 
-        EXPECT_EQ(store.Transaction(c.writes), c.lands);
+        EXPECT_EQ(store().Transaction(c.writes), c.lands);
 
         if (c.lands) {
-            EXPECT_EQ(store.GetInt("coins"), 40);
-            EXPECT_EQ(store.GetInt("owned.blade"), 1);
-            EXPECT_FALSE(store.HasKey("title"));
-            EXPECT_EQ(store.GetString("badge"), "gold");
+            EXPECT_EQ(store().GetInt("coins"), 40);
+            EXPECT_EQ(store().GetInt("owned.blade"), 1);
+            EXPECT_FALSE(store().HasKey("title"));
+            EXPECT_EQ(store().GetString("badge"), "gold");
         } else {
-            EXPECT_EQ(Difference(before, Snap(store)), "");
+            EXPECT_EQ(Difference(before, Snap(store())), "");
         }
         this->ExpectSameAfterRestart();
     }
@@ -595,35 +602,44 @@ TEST(SqliteSettingsStore, DamagedFileIsSetAsideAndAFreshStoreStarts) {
     }
 }
 
-// Makes a directory refuse new files for as long as it lives. Root ignores permission bits, so
-// for root the directory is made immutable instead (Linux; needs CAP_LINUX_IMMUTABLE).
-class ReadOnlyDir {
+// Makes a directory refuse new files, or a file refuse writes, for as long as it lives. Root
+// ignores permission bits, so for root the path is made immutable instead (Linux; needs
+// CAP_LINUX_IMMUTABLE).
+class ReadOnlyPath {
 public:
-    explicit ReadOnlyDir(const std::string& dir) : dir_(dir) {
-        chmod(dir_.c_str(), 0555);
-        if (!CanCreateIn()) {
+    explicit ReadOnlyPath(const std::string& path) : path_(path) {
+        struct stat info {};
+        directory_ = stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        mode_ = info.st_mode & 07777;
+        chmod(path_.c_str(), directory_ ? 0555 : 0444);
+        if (!CanWrite()) {
             works_ = true;
             return;
         }
 #ifdef __linux__
         immutable_ = SetImmutable(true);
-        works_ = immutable_ && !CanCreateIn();
+        works_ = immutable_ && !CanWrite();
 #endif
     }
-    ~ReadOnlyDir() {
+    ~ReadOnlyPath() {
 #ifdef __linux__
         if (immutable_) SetImmutable(false);
 #endif
-        chmod(dir_.c_str(), 0755);
+        chmod(path_.c_str(), mode_);
     }
-    ReadOnlyDir(const ReadOnlyDir&) = delete;
-    ReadOnlyDir& operator=(const ReadOnlyDir&) = delete;
+    ReadOnlyPath(const ReadOnlyPath&) = delete;
+    ReadOnlyPath& operator=(const ReadOnlyPath&) = delete;
 
     bool Works() const { return works_; }
 
 private:
-    bool CanCreateIn() const {
-        const std::string probe = dir_ + "/probe";
+    bool CanWrite() const {
+        if (!directory_) {
+            const int fd = open(path_.c_str(), O_WRONLY | O_APPEND);
+            if (fd >= 0) close(fd);
+            return fd >= 0;
+        }
+        const std::string probe = path_ + "/probe";
         const int fd = open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
         if (fd < 0) return false;
         close(fd);
@@ -632,7 +648,7 @@ private:
     }
 #ifdef __linux__
     bool SetImmutable(bool on) const {
-        const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd < 0) return false;
         int flags = 0;
         bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
@@ -645,28 +661,52 @@ private:
     }
     bool immutable_ = false;
 #endif
-    std::string dir_;
+    std::string path_;
+    bool directory_ = false;
+    mode_t mode_ = 0755;
     bool works_ = false;
 };
 
-// A data dir that cannot take files: from the first start, or after earlier runs saved progress.
-// Either way the game runs on: earlier progress reads back, new values read back for the run,
-// writes say they were not saved, one line says why, and the file on disk is left unharmed.
-TEST(SqliteSettingsStore, ReadOnlyDataDirKeepsValuesForTheRun) {
-    for (const bool earlierRun : {false, true}) {
-        SCOPED_TRACE(earlierRun ? "progress saved by an earlier run" : "first start");
+// Storage that cannot be written: the data dir from the first start, the data dir after earlier
+// runs saved progress, or the store file itself after a crash left the latest progress in the
+// log only. Every time the game runs on: earlier progress reads back, new values read back for
+// the run, writes say they were not saved, one line says why, and the file is left unharmed.
+TEST(SqliteSettingsStore, UnwritableStorageKeepsValuesForTheRun) {
+    enum class Earlier { None, Closed, Crashed };
+    struct Case {
+        const char* name;
+        Earlier earlier;
+        bool lockFileOnly;
+    };
+    const Case cases[] = {
+        {"read-only data dir at the first start", Earlier::None, false},
+        {"read-only data dir after an earlier run", Earlier::Closed, false},
+        {"read-only store file after a crash", Earlier::Crashed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.File("settings.db");
         std::map<std::string, Value> saved;
-        if (earlierRun) {
+        if (c.earlier != Earlier::None) {
             saved = {{"coins", 100}, {"name", std::string("Ash")}};
-            const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(path);
+            TempDir scratch;
+            const std::string from = c.earlier == Earlier::Closed ? path : scratch.File("settings.db");
+            const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(from);
             for (const auto& [key, value] : saved) ASSERT_TRUE(Apply(*store, key, value));
+            if (c.earlier == Earlier::Crashed) {
+                // The files as a crash right now would leave them: the progress is in the log only.
+                for (const char* const suffix : {"", "-wal", "-shm"}) {
+                    std::filesystem::copy_file(from + suffix, path + suffix);
+                }
+                ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+            }
         }
         {
-            const ReadOnlyDir readOnly(dir.Path());
-            if (!readOnly.Works()) GTEST_SKIP() << "cannot make a directory read-only here (root without "
-                                                   "CAP_LINUX_IMMUTABLE, or not Linux)";
+            const ReadOnlyPath readOnly(c.lockFileOnly ? path : dir.Path());
+            if (!readOnly.Works()) {
+                GTEST_SKIP() << "cannot make a path read-only here (root without CAP_LINUX_IMMUTABLE, or not Linux)";
+            }
             LogRing::Clear();
             const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(path);
             EXPECT_FALSE(store->SavesToDisk());
@@ -686,10 +726,12 @@ TEST(SqliteSettingsStore, ReadOnlyDataDirKeepsValuesForTheRun) {
             EXPECT_FALSE(ran || store->HasKey("owned.blade"));
             EXPECT_EQ(LinesMentioning(path), 1) << "one clear line, not one per write";
         }
-        EXPECT_EQ(IntegrityCheck(path), earlierRun ? "ok" : "cannot open");
-        if (earlierRun) {
+        if (c.earlier != Earlier::None) {
+            EXPECT_EQ(IntegrityCheck(path), "ok");
             const std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(path);
             EXPECT_EQ(Difference(Snap(saved), Snap(*store)), "") << "the file keeps the earlier progress";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "nothing was created";
         }
     }
 }

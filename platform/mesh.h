@@ -1,0 +1,65 @@
+#pragma once
+/// Triangle meshes and the component that holds one.
+///
+/// A mesh is plain data: vertices with optional per-vertex normals, UVs and colours, and one
+/// triangle list per material slot (submesh). Meshes are shared, immutable assets once handed to
+/// a MeshFilter (`std::shared_ptr<const Mesh>`); code that changes geometry (the slicer, mesh
+/// combining) builds a new Mesh. Units: metres; winding: clockwise seen from the front face
+/// (left-handed convention), normals point out.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/registry.h"
+#include "platform/math.h"
+
+namespace drelk {
+
+struct Bounds {
+    Vector3 center{};
+    Vector3 extents{};  ///< half the size
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    Vector3 size() const { return extents * 2.0f; }
+};
+
+struct Mesh {
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;  ///< empty or one per vertex
+    std::vector<Vector2> uv;       ///< empty or one per vertex
+    std::vector<Color> colors;     ///< empty or one per vertex
+    /// Triangle vertex indices per material slot (three per triangle).
+    std::vector<std::vector<std::uint32_t>> submeshes;
+
+    std::size_t triangleCount() const {
+        std::size_t n = 0;
+        for (const auto& s : submeshes) n += s.size() / 3;
+        return n;
+    }
+    Bounds bounds() const;
+    /// Flat normals: every triangle gets its own three vertices (the low-poly look).
+    void MakeFlatShaded();
+    /// Smooth normals from the triangles (shared vertices keep one averaged normal).
+    void RecalculateNormals();
+};
+
+/// Procedural meshes (centred on the origin, one submesh, one colour, flat shaded unless said).
+namespace Meshes {
+std::shared_ptr<Mesh> Box(Vector3 size, Color color = Color::white());
+/// A UV sphere: `segments` around, `rings` from pole to pole (triangles = 2·segments·(rings−1)).
+std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings, Color color = Color::white(), bool smooth = true);
+std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments, Color color = Color::white());
+std::shared_ptr<Mesh> Cone(float radius, float height, int segments, Color color = Color::white());
+std::shared_ptr<Mesh> Capsule(float radius, float height, int segments, Color color = Color::white());
+/// Appends `part` transformed by `pose` into `into` (same submesh index as in `part`).
+void Append(Mesh& into, const Mesh& part, const Matrix4x4& pose);
+}  // namespace Meshes
+
+/// Holds the mesh an object is drawn, cut and collided with.
+class MeshFilter : public Component {
+    DRELK_COMPONENT(MeshFilter, Component)
+public:
+    std::shared_ptr<const Mesh> mesh;
+};
+
+}  // namespace drelk
