@@ -4,6 +4,29 @@
 
 #include "game/register.h"
 #include "platform/engine/registry.h"
+#include "platform/mesh.h"
+
+// Engine modules register their component types when they are part of the build.
+#if __has_include("engine/physics/register_physics.h")
+#include "engine/physics/register_physics.h"
+#define DRELK_HAS_PHYSICS 1
+#endif
+#if __has_include("engine/nav/register_nav.h")
+#include "engine/nav/register_nav.h"
+#define DRELK_HAS_NAV 1
+#endif
+#if __has_include("engine/slicer/register_slicer.h")
+#include "engine/slicer/register_slicer.h"
+#define DRELK_HAS_SLICER 1
+#endif
+#if __has_include("engine/render/register_render.h")
+#include "engine/render/register_render.h"
+#define DRELK_HAS_RENDER 1
+#endif
+#if __has_include("engine/audio/register_audio.h")
+#include "engine/audio/register_audio.h"
+#define DRELK_HAS_AUDIO 1
+#endif
 
 #ifndef DRELK_SOURCE_CONTENT_DIR
 #define DRELK_SOURCE_CONTENT_DIR "content"
@@ -11,7 +34,26 @@
 
 namespace drelk {
 
-void RegisterAllTypes() { RegisterGameTypes(Registry::Global()); }
+void RegisterAllTypes() {
+    Registry& r = Registry::Global();
+    r.AddTypes<MeshFilter>();
+#ifdef DRELK_HAS_PHYSICS
+    RegisterPhysicsTypes(r);
+#endif
+#ifdef DRELK_HAS_NAV
+    RegisterNavTypes(r);
+#endif
+#ifdef DRELK_HAS_SLICER
+    RegisterSlicerTypes(r);
+#endif
+#ifdef DRELK_HAS_RENDER
+    RegisterRenderTypes(r);
+#endif
+#ifdef DRELK_HAS_AUDIO
+    RegisterAudioTypes(r);
+#endif
+    RegisterGameTypes(r);
+}
 
 Session::Session() { world_.MakeCurrent(); }
 Session::~Session() = default;

@@ -232,8 +232,11 @@ struct Quaternion {
     static Quaternion FromToRotation(Vector3 from, Vector3 to);
     /// Angle in degrees between two rotations (0..180).
     static float Angle(const Quaternion& a, const Quaternion& b) {
-        const float d = std::min(std::fabs(Dot(a, b)), 1.0f);
-        return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
+        // From the relative rotation by atan2: acos of the dot cannot tell angles under about
+        // 0.2 degrees from none in float.
+        const Quaternion r = Inverse(a) * b;
+        const float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        return 2.0f * std::atan2(s, std::fabs(r.w)) * Mathf::Rad2Deg;
     }
     /// Spherical interpolation along the shorter arc; t clamped to 0..1.
     static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }

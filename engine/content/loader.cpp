@@ -4,6 +4,7 @@
 #include "engine/content/loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -348,10 +349,18 @@ bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* a
             if (!v.is_boolean()) return wrong();
             *static_cast<bool*>(at) = v.get<bool>();
             return true;
-        case FieldKind::Int:
+        case FieldKind::Int: {
             if (!v.is_number_integer()) return wrong();
-            *static_cast<int*>(at) = v.get<int>();
+            const long long n = v.is_number_unsigned() && v.get<unsigned long long>() > 0x7fffffffULL
+                                    ? (1LL << 40)
+                                    : v.get<long long>();
+            if (n < INT32_MIN || n > INT32_MAX) {
+                b.Fail(path, field, "the integer " + v.dump() + " is out of range");
+                return false;
+            }
+            *static_cast<int*>(at) = static_cast<int>(n);
             return true;
+        }
         case FieldKind::Float:
             if (!v.is_number()) return wrong();
             *static_cast<float*>(at) = v.get<float>();
@@ -635,6 +644,7 @@ bool Content::Load(World& world, const std::string& dir) {
 bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) {
     World* previous = World::Current();
     world.MakeCurrent();
+    const std::vector<GameObject*> existing = world.templates();
     errors_.clear();
     impl_ = std::make_unique<Impl>();
     Impl& im = *impl_;
@@ -778,9 +788,12 @@ bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& 
     }
 
     if (!errors_.empty()) {
-        // Nothing half-loaded stays behind.
-        std::vector<GameObject*> all = world.templates();
-        for (GameObject* g : all) DestroyImmediate(g);
+        // Nothing half-loaded stays behind; templates that were there before (another loader's,
+        // or made by code) are not this load's to take away.
+        std::vector<GameObject*> made;
+        for (GameObject* g : world.templates())
+            if (std::find(existing.begin(), existing.end(), g) == existing.end()) made.push_back(g);
+        for (GameObject* g : made) DestroyImmediate(g);
         impl_ = std::make_unique<Impl>();
     }
     if (previous) previous->MakeCurrent();
@@ -788,8 +801,9 @@ bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& 
 }
 
 void Content::InstallSceneBuilder(World& world) {
-    Impl* im = impl_.get();
-    world.SetSceneBuilder([im](World& w, int index) {
+    // Looks the state up at build time: a later load on this Content replaces impl_.
+    world.SetSceneBuilder([this](World& w, int index) {
+        Impl* im = impl_.get();
         auto it = im->scenes.find(index);
         if (it == im->scenes.end()) {
             Debug::LogError("LoadScene: there is no scene " + std::to_string(index));

@@ -12,7 +12,8 @@
 //                             // "components" then override fields of the copy's components of
 //                             // the same type (or add new ones), its "children" are added
 // References: null, {"ref": "Root/Child"} (a path from this file's root objects; in a template
-// file the first name is the template's), {"template": "Name"} (a template's root), with
+// the first name is that template's own, and paths stay inside it), {"template": "Name"} (a
+// template's root), with
 // "component": "TypeName" to name a component other than the field's own type.
 // Event lists: [{"target": {"ref": ...}, "component": "TypeName", "op": "Name", "arg": value}].
 //

@@ -7,7 +7,7 @@ float Wrap360(float deg) {
     float d = std::fmod(deg, 360.0f);
     if (d < 0) d += 360.0f;
     if (d >= 360.0f) d -= 360.0f;
-    return d;
+    return d + 0.0f;  // -0 reads as 0
 }
 
 // Quaternion from the rotation matrix whose columns are the rotated axes.
@@ -35,21 +35,25 @@ Quaternion FromBasis(Vector3 right, Vector3 up, Vector3 fwd) {
 }  // namespace
 
 Vector3 Quaternion::eulerAngles() const {
-    // Rotation = Ry(yaw) * Rx(pitch) * Rz(roll); read the angles off the rotated axes.
-    const Vector3 fwd = *this * Vector3::forward();
-    const Vector3 up = *this * Vector3::up();
-    const Vector3 right = *this * Vector3::right();
-    const float pitch = std::asin(Mathf::Clamp(-fwd.y, -1.0f, 1.0f));
-    float yaw, roll;
-    if (std::fabs(fwd.y) < 0.99999f) {
-        yaw = std::atan2(fwd.x, fwd.z);
-        roll = std::atan2(right.y, up.y);
+    // Rotation = Ry(yaw) * Rx(pitch) * Rz(roll). Pitch by atan2, not asin: asin of the forward's
+    // height loses a tenth of a degree next to straight up or down.
+    const Quaternion q = normalized();
+    const Vector3 fwd = q * Vector3::forward();
+    const float horizontal = std::sqrt(fwd.x * fwd.x + fwd.z * fwd.z);
+    const float pitch = std::atan2(-fwd.y, horizontal) * Mathf::Rad2Deg;
+    float yaw;
+    if (horizontal > 1e-6f) {
+        yaw = std::atan2(fwd.x, fwd.z) * Mathf::Rad2Deg;
     } else {
-        // Looking straight up or down: roll folds into yaw.
-        roll = 0.0f;
-        yaw = std::atan2(-right.z, right.x);
+        // Straight up or down: roll folds into yaw.
+        const Vector3 right = q * Vector3::right();
+        yaw = std::atan2(-right.z, right.x) * Mathf::Rad2Deg;
     }
-    return {Wrap360(pitch * Mathf::Rad2Deg), Wrap360(yaw * Mathf::Rad2Deg), Wrap360(roll * Mathf::Rad2Deg)};
+    // Roll is what is left once yaw and pitch are undone. Near the poles the yaw above is poorly
+    // conditioned; taking roll from the remainder cancels that error instead of adding to it.
+    const Vector3 rest = (Inverse(Euler(pitch, yaw, 0.0f)) * q) * Vector3::right();
+    const float roll = std::atan2(rest.y, rest.x) * Mathf::Rad2Deg;
+    return {Wrap360(pitch), Wrap360(yaw), Wrap360(roll)};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {

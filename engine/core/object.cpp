@@ -214,17 +214,19 @@ int GameObject::SendMessage(std::string_view name, SendMessageOptions options) {
 
 int GameObject::SendMessage(std::string_view name, const Arg& arg, SendMessageOptions options) {
     int ran = 0;
+    bool found = false;
     const RefBase self = handle();
     // Index walk: an operation may add components to this object.
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->IsDestroyRequested()) continue;
         if (const OperationInfo* op = c->Type().FindOperation(name)) {
+            found = true;  // a refused argument is logged by Invoke, not as a missing receiver
             if (op->Invoke(*c, arg)) ++ran;
             if (self.Resolve() == nullptr) break;
         }
     }
-    if (ran == 0 && options == SendMessageOptions::RequireReceiver)
+    if (!found && options == SendMessageOptions::RequireReceiver)
         Debug::LogError("SendMessage " + std::string(name) + " has no receiver!");
     return ran;
 }

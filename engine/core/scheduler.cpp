@@ -127,6 +127,9 @@ bool Scheduler::Suspend(detail::SequenceCoro h, detail::WaitState wait, double n
     auto it = byId_.find(h.promise().id);
     if (it == byId_.end()) return false;
     Entry& e = *it->second;
+    // Stopped from inside itself: whatever it waits for, it ends at this wait (Resume destroys it
+    // once it has suspended), so nothing after the wait runs.
+    if (e.stopRequested) return true;
     if (wait.kind == detail::WaitKind::Sequence && !IsRunning(wait.awaited)) return false;
     if (wait.kind == detail::WaitKind::Seconds) wait.resumeAt = now + wait.resumeAt;
     wait.afterFrame = frame;
@@ -136,11 +139,14 @@ bool Scheduler::Suspend(detail::SequenceCoro h, detail::WaitState wait, double n
 
 std::uint32_t Scheduler::StartChild(detail::SequenceCoro parent, detail::SequenceCoro child) {
     Component* owner = parent.promise().owner;
-    if (!owner) {
+    const auto it = byId_.find(parent.promise().id);
+    if (!owner || it == byId_.end() || it->second->stopRequested) {  // a stopped parent starts nothing
         child.destroy();
         return 0;
     }
-    return Start(*owner, child).id;
+    // Through StartSequence, so a parent whose object was deactivated meanwhile (from inside
+    // itself) cannot leave a child running on an inactive object.
+    return owner->StartSequence(Sequence(child)).id;
 }
 
 void Scheduler::Compact() {

@@ -27,13 +27,16 @@ World::World() : hooks_(5) {
 }
 
 World::~World() {
-    // Tear the scene down with the lifecycle (OnDisable, OnDestroy), then the templates.
+    // Tear the scene down with the lifecycle (OnDisable, OnDestroy), then the templates. The
+    // callbacks act on this world, whichever one was current.
+    World* const previous = gCurrent;
+    gCurrent = this;
     std::vector<GameObject*> all = roots_;
     for (GameObject* g : all) DestroyNow(*g);
     all = templateRoots_;
     for (GameObject* g : all) DestroyNow(*g);
     while (!systems_.empty()) systems_.pop_back();
-    if (gCurrent == this) gCurrent = nullptr;
+    gCurrent = previous == this ? nullptr : previous;
 }
 
 World* World::Current() { return gCurrent; }
@@ -50,7 +53,11 @@ void World::AddHook(FramePhase phase, Hook hook) { hooks_[static_cast<int>(phase
 
 void World::RunHooks(FramePhase phase) {
     auto& list = hooks_[static_cast<int>(phase)];
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]();
+    // A copy per call: a hook may add hooks, which can move the list.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Hook hook = list[i];
+        hook();
+    }
 }
 
 // --- objects ----------------------------------------------------------------------------------
@@ -301,7 +308,7 @@ void World::RequestDestroy(Object& o) {
         return;
     }
     A::MarkDestroyRequested(o);
-    destroyQueue_.push_back(&o);
+    destroyQueue_.push_back(o.handle());
 }
 
 void World::Unlink(GameObject& g) {
@@ -396,8 +403,7 @@ void World::DestroyNow(Object& o) {
 void World::ProcessDestroys() {
     // Destroys requested by OnDestroy handlers run in the same step.
     while (!destroyQueue_.empty()) {
-        std::vector<RefBase> batch;
-        for (Object* o : destroyQueue_) batch.push_back(o->handle());
+        const std::vector<RefBase> batch = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (const RefBase& r : batch)
             if (Object* o = r.Resolve()) DestroyNow(*o);

@@ -145,7 +145,9 @@ private:
     std::vector<GameObject*> templateRoots_;
     std::vector<Component*> startQueue_;
     std::vector<Component*> updateList_, fixedList_, lateList_;
-    std::vector<Object*> destroyQueue_;
+    // Handles, not pointers: a queued object can be freed before the queue is served (a scene
+    // load takes it with its root, or DestroyImmediate).
+    std::vector<RefBase> destroyQueue_;
     std::vector<std::vector<Hook>> hooks_;
     SceneBuilder sceneBuilder_;
     int pendingLoad_ = -1;

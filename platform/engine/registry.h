@@ -121,7 +121,8 @@ struct FieldInfo {
     const TypeInfo* (*refType)() = nullptr;          ///< for ComponentRef (or a List of them)
     std::function<void*(Component&)> address;        ///< the member in a component
     std::function<void(Component& dst, const Component& src)> copy;
-    /// Visits every handle the field holds (Ref, list of Refs, event-list targets).
+    /// Visits every handle the field holds (Ref, list of Refs, event-list targets and object
+    /// arguments).
     std::function<void(Component&, const std::function<void(RefBase&)>&)> forEachRef;
     // List access (List kind only), on the member's address.
     std::function<std::size_t(void*)> listSize;
@@ -212,7 +213,10 @@ void VisitRefs(M& value, const std::function<void(RefBase&)>& visit) {
     if constexpr (std::is_base_of_v<RefBase, M>) {
         visit(value);
     } else if constexpr (std::is_same_v<M, EventList>) {
-        for (EventBinding& b : value.bindings) visit(b.target);
+        for (EventBinding& b : value.bindings) {
+            visit(b.target);
+            visit(b.arg.object);  // an object argument is a reference too (none unless kind Object)
+        }
     }
 }
 

@@ -114,10 +114,11 @@ struct ChildAwaiter {
     bool await_ready() const noexcept { return false; }
     bool await_suspend(SequenceCoro h) {
         id = SequenceStartChild(h, child.Release());
-        if (id == 0 || !SequenceIsRunning(id)) return false;
         WaitState w;
         w.kind = WaitKind::Sequence;
         w.awaited = id;
+        // The scheduler decides: no wait for a child that already ended (or was refused), unless
+        // this sequence was stopped meanwhile, in which case it ends here.
         return SequenceSuspend(h, std::move(w));
     }
     void await_resume() const noexcept {}
