@@ -23,6 +23,10 @@
 #include "engine/render/register_render.h"
 #define DRELK_HAS_RENDER 1
 #endif
+#if __has_include("engine/anim/register_anim.h")
+#include "engine/anim/register_anim.h"
+#define DRELK_HAS_ANIM 1
+#endif
 #if __has_include("engine/audio/register_audio.h")
 #include "engine/audio/register_audio.h"
 #define DRELK_HAS_AUDIO 1
@@ -51,6 +55,9 @@ void RegisterAllTypes() {
 #endif
 #ifdef DRELK_HAS_AUDIO
     RegisterAudioTypes(r);
+#endif
+#ifdef DRELK_HAS_ANIM
+    RegisterAnimationTypes(r);
 #endif
     RegisterGameTypes(r);
 }
