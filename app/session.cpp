@@ -28,6 +28,7 @@
 #define DRELK_HAS_ANIM 1
 #endif
 #if __has_include("engine/audio/register_audio.h")
+#include "engine/audio/audio_system.h"
 #include "engine/audio/register_audio.h"
 #define DRELK_HAS_AUDIO 1
 #endif
@@ -73,7 +74,27 @@ bool Session::LoadContent(const std::string& dir, std::vector<std::string>& erro
         return false;
     }
     content_.InstallSceneBuilder(world_);
+#ifdef DRELK_HAS_AUDIO
+    // Sounds are synthesized at load; a bad sound file refuses the content like any other.
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir + "/sounds", ec)) {
+        SoundBank& bank = world_.System<AudioSystem>().bank();
+        if (!bank.LoadDir(dir + "/sounds")) {
+            for (const SoundError& e : bank.errors()) errors.push_back(e.Format());
+            return false;
+        }
+    }
+#endif
     return true;
+}
+
+std::vector<std::string> Session::CheckSceneReferences() {
+    std::vector<std::string> problems;
+#ifdef DRELK_HAS_AUDIO
+    if (const AudioSystem* audio = world_.FindSystem<AudioSystem>())
+        for (const SoundError& e : audio->bank().CheckSources(world_)) problems.push_back(e.Format());
+#endif
+    return problems;
 }
 
 void Session::StartScene() { world_.LoadNow(0); }

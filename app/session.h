@@ -23,6 +23,8 @@ public:
     [[nodiscard]] bool LoadContent(const std::string& dir, std::vector<std::string>& errors);
     /// Uses `store` (not owned) as the settings store.
     void UseSettings(SettingsStore* store) { world_.SetSettings(store); }
+    /// Names that the built scene uses but the content lacks (an audio source's sound, ...).
+    std::vector<std::string> CheckSceneReferences();
     /// Builds scene 0 (before the first frame).
     void StartScene();
     /// One frame of `seconds` real time (input for it set first through `input()`).

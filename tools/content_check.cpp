@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
     }();
     if (session.content().HasScene(0)) {
         session.StartScene();
+        const std::vector<std::string> missing = session.CheckSceneReferences();
+        if (!missing.empty()) {
+            std::fprintf(stderr, "content check: scene 0 names what the content lacks:\n");
+            for (const std::string& m : missing) std::fprintf(stderr, "  %s\n", m.c_str());
+            return 1;
+        }
         for (int i = 0; i < 30; ++i) session.Frame(1.0f / 60);
     }
     std::size_t errorsAfter = 0;

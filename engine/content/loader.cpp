@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_read.h"
 #include "engine/core/access.h"
 #include "engine/core/world.h"
 #include "platform/engine/log.h"
@@ -33,43 +34,6 @@ std::string ContentError::Format() const {
 // --- JSON reading -----------------------------------------------------------------------------
 
 namespace {
-
-// Forwards to the DOM builder but keeps the parse error's text (the library reports line and
-// column there) instead of throwing: content loading runs where exceptions are off.
-class ErrorKeepingSax {
-public:
-    explicit ErrorKeepingSax(json& out) : dom_(out, false) {}
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
-    bool string(std::string& v) { return dom_.string(v); }
-    bool binary(json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return dom_.start_object(n); }
-    bool key(std::string& k) { return dom_.key(k); }
-    bool end_object() { return dom_.end_object(); }
-    bool start_array(std::size_t n) { return dom_.start_array(n); }
-    bool end_array() { return dom_.end_array(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-        error = ex.what();
-        // Drop the library's "[json.exception.parse_error.101] " prefix.
-        if (const auto close = error.find("] "); error.rfind("[json.", 0) == 0 && close != std::string::npos)
-            error = error.substr(close + 2);
-        return false;
-    }
-    std::string error;
-
-private:
-    nlohmann::detail::json_sax_dom_parser<json> dom_;
-};
-
-bool ParseJson(const std::string& text, json& out, std::string& error) {
-    ErrorKeepingSax sax(out);
-    const bool ok = json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true);
-    if (!ok) error = sax.error.empty() ? "malformed JSON" : "malformed JSON: " + sax.error;
-    return ok;
-}
 
 std::string TypeOf(const json& v) {
     if (v.is_null()) return "null";
