@@ -1,0 +1,7 @@
+#include "engine/nav/register_nav.h"
+
+#include "platform/navigation.h"
+
+namespace drelk {
+void RegisterNavTypes(Registry& registry) { registry.AddTypes<NavMeshAgent, NavMeshObstacle>(); }
+}  // namespace drelk

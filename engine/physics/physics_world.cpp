@@ -1,0 +1,656 @@
+// The physics system: records kept in step with the scene (the step itself and contacts are in
+// physics_step.cpp).
+//
+// Sections: helpers · construction · join and leave · sync · colliders · bodies · joints ·
+// settings · access for components.
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/physics/bullet_convert.h"
+#include "engine/physics/shapes.h"
+#include "platform/engine/log.h"
+
+namespace drelk {
+
+using namespace physics_detail;
+
+// --- helpers ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kFriction = 0.6f;
+
+bool NearlySame(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-10f) return false;
+    return std::fabs(a.getRotation().dot(b.getRotation())) > 1.0f - 1e-7f;
+}
+
+template <class T>
+int TakeSlot(std::vector<T>& records, std::vector<int>& free) {
+    if (!free.empty()) {
+        const int slot = free.back();
+        free.pop_back();
+        return slot;
+    }
+    records.emplace_back();
+    return static_cast<int>(records.size()) - 1;
+}
+
+void EraseValue(std::vector<int>& v, int value) { v.erase(std::remove(v.begin(), v.end(), value), v.end()); }
+
+}  // namespace
+
+bool PhysicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
+    if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
+    const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    // The owner (body slot + 1, 0 for static) is the same for two parts of one body and for two
+    // static things: neither pair is wanted.
+    if (a->getUserIndex2() == b->getUserIndex2()) return false;
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return true;  // a trigger and a body
+    return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
+}
+
+// --- construction -----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
+    for (std::uint32_t& m : masks_) m = ~0u;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dynamics_ =
+        std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    dynamics_->setGravity(ToBt(gravity_));
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+    // A system lives as long as its world, so this hook never outlives it.
+    world.AddHook(FramePhase::FixedStep, [this] { Step(world_.time.fixedDeltaTime); });
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components normally left already (the world tears the scene down first).
+    for (JointRecord& j : joints_) {
+        DropJoint(j);
+        if (j.component) j.component->physics_ = nullptr;
+    }
+    for (ColliderRecord& c : colliders_) {
+        if (c.object) dynamics_->removeCollisionObject(c.object.get());
+        if (c.component) c.component->physics_ = nullptr;
+    }
+    for (BodyRecord& b : bodies_) {
+        if (b.inWorld) dynamics_->removeRigidBody(b.body.get());
+        if (b.component) b.component->physics_ = nullptr;
+    }
+    joints_.clear();
+    bodies_.clear();
+    colliders_.clear();
+    dynamics_.reset();
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+    World* w = World::Current();
+    return w ? &w->System<PhysicsWorld>() : nullptr;
+}
+
+// --- join and leave ---------------------------------------------------------------------------
+
+void PhysicsWorld::Join(Collider& c) {
+    if (c.physics_) return;
+    const int slot = TakeSlot(colliders_, freeColliders_);
+    ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
+    r = ColliderRecord{};
+    r.component = &c;
+    r.serial = nextSerial_++;
+    r.kind = KindOf(c);
+    c.physics_ = this;
+    c.slot_ = slot;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Leave(Collider& c) {
+    if (c.physics_ != this) return;
+    const int slot = c.slot_;
+    Unplace(slot);
+    colliders_[static_cast<std::size_t>(slot)] = ColliderRecord{};
+    freeColliders_.push_back(slot);
+    c.physics_ = nullptr;
+    c.slot_ = -1;
+}
+
+void PhysicsWorld::Join(Rigidbody& rb) {
+    if (rb.physics_) return;
+    const int slot = TakeSlot(bodies_, freeBodies_);
+    BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+    b = BodyRecord{};
+    b.component = &rb;
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &emptyShape_);
+    info.m_friction = kFriction;
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserIndex(-1);
+    b.body->setUserIndex2(slot + 1);
+    b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is ours to give
+    const Transform& t = *rb.transform();
+    b.version = ChainVersion(&t, nullptr);
+    b.scale = t.lossyScale();
+    b.layer = rb.gameObject()->layer();
+    b.kinematic = !rb.isKinematic;  // differs on purpose: ApplySettings sets the flags
+    ApplySettings(b);
+    Teleport(b);
+    rb.physics_ = this;
+    rb.slot_ = slot;
+    structureDirty_ = true;
+    jointsDirty_ = true;
+}
+
+void PhysicsWorld::Leave(Rigidbody& rb) {
+    if (rb.physics_ != this) return;
+    const int slot = rb.slot_;
+    for (JointRecord& j : joints_)
+        if (j.component && (j.bodyA == slot || j.bodyB == slot)) {
+            DropJoint(j);
+            jointsDirty_ = true;  // made again if the body comes back
+        }
+    BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+    // Its colliders find a new owner (an ancestor's body, or none) at the next Sync.
+    for (int t : b.triggers) {
+        ColliderRecord& c = colliders_[static_cast<std::size_t>(t)];
+        dynamics_->removeCollisionObject(c.object.get());
+        c.object.reset();
+        c.body = -1;
+        c.pending = true;
+    }
+    for (int s : b.solids) {
+        ColliderRecord& c = colliders_[static_cast<std::size_t>(s)];
+        c.body = -1;
+        c.child = -1;
+        c.pending = true;
+    }
+    if (b.inWorld) {
+        WakeAround(*b.body);
+        dynamics_->removeRigidBody(b.body.get());
+    }
+    b = BodyRecord{};
+    freeBodies_.push_back(slot);
+    rb.physics_ = nullptr;
+    rb.slot_ = -1;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Join(CharacterJoint& j) {
+    if (j.physics_) return;
+    const int slot = TakeSlot(joints_, freeJoints_);
+    joints_[static_cast<std::size_t>(slot)] = JointRecord{};
+    joints_[static_cast<std::size_t>(slot)].component = &j;
+    j.physics_ = this;
+    j.slot_ = slot;
+    jointsDirty_ = true;
+}
+
+void PhysicsWorld::Leave(CharacterJoint& j) {
+    if (j.physics_ != this) return;
+    JointRecord& r = joints_[static_cast<std::size_t>(j.slot_)];
+    DropJoint(r);
+    r = JointRecord{};
+    freeJoints_.push_back(j.slot_);
+    j.physics_ = nullptr;
+    j.slot_ = -1;
+}
+
+// --- sync -------------------------------------------------------------------------------------
+
+void PhysicsWorld::Sync() {
+    if (matrixDirty_) RefreshAllFilters();
+    for (std::size_t i = 0; i < bodies_.size(); ++i)
+        if (bodies_[i].component) SyncBody(static_cast<int>(i));
+    for (ColliderRecord& r : colliders_)
+        if (r.component) CheckCollider(r);
+    if (structureDirty_) ResolveStructure();
+    for (BodyRecord& b : bodies_)
+        if (b.component && b.shapeDirty) Configure(b);
+    FollowBodies();
+    if (jointsDirty_) BuildJoints();
+}
+
+void PhysicsWorld::RefreshAllFilters() {
+    matrixDirty_ = false;
+    for (ColliderRecord& r : colliders_)
+        if (r.object) SetFilter(*r.object, GroupOf(r.layer), MaskOf(r.layer));
+    for (BodyRecord& b : bodies_)
+        if (b.inWorld && !b.solids.empty()) SetFilter(*b.body, GroupOf(b.layer), MaskOf(b.layer));
+}
+
+void PhysicsWorld::SetFilter(btCollisionObject& object, int group, int mask) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy || (proxy->m_collisionFilterGroup == group && proxy->m_collisionFilterMask == mask)) return;
+    proxy->m_collisionFilterGroup = group;
+    proxy->m_collisionFilterMask = mask;
+    // New proxy, no pairs: the filter decides every pair again at the next step.
+    dynamics_->refreshBroadphaseProxy(&object);
+    WakeAround(object);
+}
+
+void PhysicsWorld::WakeAround(const btCollisionObject& object) {
+    if (object.getCollisionShape() == &emptyShape_) return;
+    struct Waker final : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!o->isStaticOrKinematicObject()) o->activate(true);
+            return true;
+        }
+    } waker;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btVector3 near(0.05f, 0.05f, 0.05f);
+    broadphase_->aabbTest(lo - near, hi + near, waker);
+}
+
+btTransform PhysicsWorld::ColliderPose(const Collider& c, const ShapeKey& key) const {
+    const Transform& t = *c.transform();
+    return ToBt(t.TransformPoint(key.center), t.rotation());
+}
+
+btTransform PhysicsWorld::BodyPose(const BodyRecord& b) const {
+    const Transform& t = *b.component->transform();
+    return ToBt(t.position(), t.rotation());
+}
+
+// --- colliders --------------------------------------------------------------------------------
+
+void PhysicsWorld::CheckCollider(ColliderRecord& r) {
+    const Collider& c = *r.component;
+    const Transform* stop = r.body >= 0 ? bodies_[static_cast<std::size_t>(r.body)].component->transform() : nullptr;
+    if (!r.pending) {
+        const ShapeKey key = KeyOf(c, r.kind);
+        if (ChainVersion(c.transform(), stop) != r.version || c.isTrigger != r.trigger || !(key == r.key)) {
+            r.pending = true;
+            structureDirty_ = true;
+        }
+    }
+    const int layer = c.gameObject()->layer();
+    if (layer != r.layer) {
+        r.layer = layer;
+        if (r.object) SetFilter(*r.object, GroupOf(layer), MaskOf(layer));
+    }
+}
+
+void PhysicsWorld::ResolveStructure() {
+    structureDirty_ = false;
+    for (BodyRecord& b : bodies_) {
+        if (!b.component || !b.adopt) continue;
+        b.adopt = false;
+        for (Collider* c : b.component->gameObject()->GetComponentsInChildren<Collider>())
+            if (c->physics_ == this) colliders_[static_cast<std::size_t>(c->slot_)].pending = true;
+    }
+    for (std::size_t i = 0; i < colliders_.size(); ++i)
+        if (colliders_[i].component && colliders_[i].pending) Resolve(static_cast<int>(i));
+}
+
+int PhysicsWorld::FindOwner(const Collider& c) const {
+    for (const Transform* t = c.transform(); t; t = t->parent())
+        for (const auto& comp : t->gameObject()->components())
+            if (const auto* rb = dynamic_cast<const Rigidbody*>(comp.get()); rb && rb->physics_ == this)
+                return rb->slot_;
+    return -1;
+}
+
+void PhysicsWorld::Resolve(int slot) {
+    ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
+    r.pending = false;
+    const Collider& c = *r.component;
+    const int owner = FindOwner(c);
+    const ShapeKey key = KeyOf(c, r.kind);
+    const Vector3 scale = c.transform()->lossyScale();
+    const bool shapeSame = r.shape && key == r.key && scale == r.scale;
+    const bool placed = r.object || r.child >= 0;
+    if (placed && shapeSame && owner == r.body && c.isTrigger == r.trigger) {
+        UpdatePose(r);
+    } else {
+        if (placed) Unplace(slot);
+        if (!shapeSame) {
+            r.shape = BuildShape(c, key, scale);
+            r.key = key;
+            r.scale = scale;
+        }
+        r.trigger = c.isTrigger;
+        r.layer = c.gameObject()->layer();
+        if (r.shape) Place(slot, owner);
+    }
+    const Transform* stop = r.body >= 0 ? bodies_[static_cast<std::size_t>(r.body)].component->transform() : nullptr;
+    r.version = ChainVersion(c.transform(), stop);
+}
+
+void PhysicsWorld::Place(int slot, int owner) {
+    ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
+    const Collider& c = *r.component;
+    r.body = owner;
+    if (owner >= 0) {
+        BodyRecord& b = bodies_[static_cast<std::size_t>(owner)];
+        r.inBody = BodyPose(b).inverse() * ColliderPose(c, r.key);
+        if (!r.trigger) {
+            r.child = static_cast<int>(b.solids.size());
+            b.solids.push_back(slot);
+            b.shapeDirty = true;
+            return;
+        }
+        b.triggers.push_back(slot);
+    }
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(r.shape.get());
+    int flags = owner >= 0 ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    object->setCollisionFlags(flags);
+    object->setUserIndex(slot);
+    object->setUserIndex2(owner + 1);
+    object->setFriction(kFriction);
+    if (owner >= 0) {
+        // Moved with its body every step: keep it awake so it is never skipped.
+        object->forceActivationState(DISABLE_DEACTIVATION);
+        object->setWorldTransform(bodies_[static_cast<std::size_t>(owner)].body->getWorldTransform() * r.inBody);
+    } else {
+        object->setWorldTransform(ColliderPose(c, r.key));
+    }
+    dynamics_->addCollisionObject(object.get(), GroupOf(r.layer), MaskOf(r.layer));
+    if (!r.trigger) WakeAround(*object);
+    r.object = std::move(object);
+}
+
+void PhysicsWorld::Unplace(int slot) {
+    ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
+    if (r.object) {
+        if (!r.trigger) WakeAround(*r.object);
+        dynamics_->removeCollisionObject(r.object.get());
+        r.object.reset();
+        if (r.body >= 0) EraseValue(bodies_[static_cast<std::size_t>(r.body)].triggers, slot);
+    } else if (r.child >= 0 && r.body >= 0) {
+        BodyRecord& b = bodies_[static_cast<std::size_t>(r.body)];
+        EraseValue(b.solids, slot);
+        for (std::size_t i = 0; i < b.solids.size(); ++i)
+            colliders_[static_cast<std::size_t>(b.solids[i])].child = static_cast<int>(i);
+        // The body's shape may hold this collider's shape, which is about to change or go:
+        // build it again now rather than leave Bullet a dangling shape.
+        if (b.inWorld)
+            Configure(b);
+        else
+            b.shapeDirty = true;
+    }
+    r.child = -1;
+    r.body = -1;
+}
+
+void PhysicsWorld::UpdatePose(ColliderRecord& r) {
+    if (r.body < 0) {
+        if (!r.object) return;
+        if (!r.trigger) WakeAround(*r.object);  // what rested on it where it was
+        r.object->setWorldTransform(ColliderPose(*r.component, r.key));
+        dynamics_->updateSingleAabb(r.object.get());
+        if (!r.trigger) WakeAround(*r.object);
+        return;
+    }
+    BodyRecord& b = bodies_[static_cast<std::size_t>(r.body)];
+    const btTransform inBody = BodyPose(b).inverse() * ColliderPose(*r.component, r.key);
+    if (NearlySame(inBody, r.inBody)) return;
+    r.inBody = inBody;
+    if (!r.object) b.shapeDirty = true;  // a trigger is placed by FollowBodies
+}
+
+// --- bodies -----------------------------------------------------------------------------------
+
+void PhysicsWorld::SyncBody(int slot) {
+    BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+    const Rigidbody& rb = *b.component;
+    if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
+        rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold)
+        ApplySettings(b);
+    const int layer = rb.gameObject()->layer();
+    if (layer != b.layer) {
+        b.layer = layer;
+        if (b.inWorld && !b.solids.empty()) SetFilter(*b.body, GroupOf(layer), MaskOf(layer));
+    }
+    const Transform& t = *rb.transform();
+    const std::uint32_t version = ChainVersion(&t, nullptr);
+    if (version == b.version) return;
+    // Moved (or scaled, or re-parented) by someone other than the physics step.
+    b.version = version;
+    const Vector3 scale = t.lossyScale();
+    if (!(scale == b.scale)) {
+        b.scale = scale;
+        for (int s : b.solids) colliders_[static_cast<std::size_t>(s)].pending = true;
+        for (int s : b.triggers) colliders_[static_cast<std::size_t>(s)].pending = true;
+        structureDirty_ = true;
+    }
+    Teleport(b);
+}
+
+void PhysicsWorld::Configure(BodyRecord& b) {
+    b.shapeDirty = false;
+    if (b.inWorld) {
+        WakeAround(*b.body);  // what rests on the old shape
+        dynamics_->removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+    std::unique_ptr<btCompoundShape> old = std::move(b.compound);  // freed once no longer used
+    btCollisionShape* shape = &emptyShape_;
+    if (b.solids.size() == 1 &&
+        NearlySame(colliders_[static_cast<std::size_t>(b.solids[0])].inBody, btTransform::getIdentity())) {
+        shape = colliders_[static_cast<std::size_t>(b.solids[0])].shape.get();
+    } else if (!b.solids.empty()) {
+        b.compound = std::make_unique<btCompoundShape>(b.solids.size() > 4, static_cast<int>(b.solids.size()));
+        for (int s : b.solids) {
+            const ColliderRecord& c = colliders_[static_cast<std::size_t>(s)];
+            b.compound->addChildShape(c.inBody, c.shape.get());
+        }
+        shape = b.compound.get();
+    }
+    b.body->setCollisionShape(shape);
+    ApplySettings(b);  // the inertia follows the shape
+    const bool solid = !b.solids.empty();
+    dynamics_->addRigidBody(b.body.get(), solid ? GroupOf(b.layer) : 0, solid ? MaskOf(b.layer) : 0);
+    dynamics_->updateSingleAabb(b.body.get());
+    b.inWorld = true;
+    if (!b.kinematic) b.body->activate(true);  // a new shape: asleep no more
+    WakeAround(*b.body);
+}
+
+void PhysicsWorld::ApplySettings(BodyRecord& b) {
+    const Rigidbody& rb = *b.component;
+    btRigidBody& body = *b.body;
+    const bool kinematicChanged = rb.isKinematic != b.kinematic;
+    // Bullet sorts bodies into static and moving lists as they are added: switching kinds means
+    // leaving and joining again.
+    const bool readd = b.inWorld && kinematicChanged;
+    if (readd) dynamics_->removeRigidBody(&body);
+    b.mass = rb.mass;
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    b.useGravity = rb.useGravity;
+    b.kinematic = rb.isKinematic;
+    b.sleepThreshold = rb.sleepThreshold;
+    if (rb.isKinematic) {
+        body.setMassProps(0, btVector3(0, 0, 0));
+        // A massless body is marked static by Bullet; a kinematic one must stay in the moving
+        // list so that its moves give it a velocity.
+        body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                               btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        const float mass = std::max(rb.mass, 1e-6f);
+        btVector3 inertia(0, 0, 0);
+        if (body.getCollisionShape() == &emptyShape_)
+            inertia = btVector3(1, 1, 1) * (mass / 6);  // a unit cube's
+        else
+            body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.setCollisionFlags(body.getCollisionFlags() &
+                               ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        if (rb.sleepThreshold <= 0) {
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        } else {
+            if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+            const float speed = std::sqrt(2 * rb.sleepThreshold);
+            body.setSleepingThresholds(speed, speed);
+        }
+        if (kinematicChanged) body.activate(true);
+    }
+    body.updateInertiaTensor();
+    // exp(-drag·t) per second, whatever the step: Bullet scales by (1 - damping)^dt.
+    body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)), 1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+    body.setGravity(rb.useGravity && !rb.isKinematic ? ToBt(gravity_) : btVector3(0, 0, 0));
+    if (readd) {
+        const bool solid = !b.solids.empty();
+        dynamics_->addRigidBody(&body, solid ? GroupOf(b.layer) : 0, solid ? MaskOf(b.layer) : 0);
+    }
+}
+
+void PhysicsWorld::Teleport(BodyRecord& b) {
+    const btTransform pose = BodyPose(b);
+    b.body->setWorldTransform(pose);
+    // Also the last pose: a kinematic body placed by its transform gets no velocity from it.
+    b.body->setInterpolationWorldTransform(pose);
+    if (!b.kinematic) b.body->activate(true);
+    if (b.inWorld) dynamics_->updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorld::FollowBodies() {
+    for (BodyRecord& b : bodies_) {
+        if (!b.component) continue;
+        for (int t : b.triggers) {
+            ColliderRecord& c = colliders_[static_cast<std::size_t>(t)];
+            const btTransform pose = b.body->getWorldTransform() * c.inBody;
+            if (NearlySame(pose, c.object->getWorldTransform())) continue;
+            c.object->setWorldTransform(pose);
+            dynamics_->updateSingleAabb(c.object.get());
+        }
+    }
+}
+
+// --- joints -----------------------------------------------------------------------------------
+
+void PhysicsWorld::BuildJoints() {
+    jointsDirty_ = false;
+    for (JointRecord& j : joints_) {
+        if (!j.component || j.constraint) continue;
+        const CharacterJoint& cj = *j.component;
+        const Rigidbody* a = cj.GetComponent<Rigidbody>();
+        const Rigidbody* b = cj.connectedBody.get();
+        if (!a || a->physics_ != this) continue;                                   // waits for its body
+        if (cj.connectedBody.index != 0 && (!b || b->physics_ != this)) continue;  // and the other
+        BodyRecord& ra = bodies_[static_cast<std::size_t>(a->slot_)];
+        if (!ra.inWorld) continue;
+        const Transform& t = *cj.transform();
+        const Vector3 twist = t.rotation() * (cj.axis.sqrMagnitude() > 0 ? cj.axis : Vector3::right());
+        // The joint frame's X axis is Bullet's twist axis.
+        const btTransform frame =
+            ToBt(t.TransformPoint(cj.anchor), Quaternion::FromToRotation(Vector3::right(), twist));
+        const btTransform frameA = ra.body->getWorldTransform().inverse() * frame;
+        if (b) {
+            BodyRecord& rb = bodies_[static_cast<std::size_t>(b->slot_)];
+            if (!rb.inWorld) continue;
+            const btTransform frameB = rb.body->getWorldTransform().inverse() * frame;
+            j.constraint = std::make_unique<btConeTwistConstraint>(*ra.body, *rb.body, frameA, frameB);
+            j.bodyB = b->slot_;
+        } else {
+            j.constraint = std::make_unique<btConeTwistConstraint>(*ra.body, frameA);
+        }
+        j.bodyA = a->slot_;
+        const float swing = std::max(cj.swingLimit, 0.0f) * Mathf::Deg2Rad;
+        j.constraint->setLimit(swing, swing, std::max(cj.twistLimit, 0.0f) * Mathf::Deg2Rad);
+        dynamics_->addConstraint(j.constraint.get(), /*disableCollisionsBetweenLinkedBodies=*/true);
+        // Bullet stops testing the pair but would keep a contact it already had: drop it.
+        if (b) {
+            btBroadphaseProxy* pa = ra.body->getBroadphaseHandle();
+            btBroadphaseProxy* pb = bodies_[static_cast<std::size_t>(b->slot_)].body->getBroadphaseHandle();
+            btOverlappingPairCache* pairs = broadphase_->getOverlappingPairCache();
+            if (pa && pb)
+                if (btBroadphasePair* pair = pairs->findPair(pa, pb))
+                    pairs->cleanOverlappingPair(*pair, dispatcher_.get());
+        }
+        ra.body->activate(true);
+    }
+}
+
+void PhysicsWorld::DropJoint(JointRecord& j) {
+    if (!j.constraint) return;
+    dynamics_->removeConstraint(j.constraint.get());
+    for (int s : {j.bodyA, j.bodyB})
+        if (s >= 0 && bodies_[static_cast<std::size_t>(s)].component)
+            bodies_[static_cast<std::size_t>(s)].body->activate(true);
+    j.constraint.reset();
+    j.bodyA = j.bodyB = -1;
+}
+
+bool PhysicsWorld::Connected(const CharacterJoint& j) const {
+    return j.physics_ == this && joints_[static_cast<std::size_t>(j.slot_)].constraint != nullptr;
+}
+
+// --- settings ---------------------------------------------------------------------------------
+
+void PhysicsWorld::SetGravity(Vector3 g) {
+    gravity_ = g;
+    dynamics_->setGravity(ToBt(g));
+    for (BodyRecord& b : bodies_) {
+        if (!b.component || b.kinematic || !b.useGravity) continue;
+        b.body->setGravity(ToBt(g));
+        b.body->activate(true);
+    }
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Debug::LogError("IgnoreLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
+                        " must be 0-31");
+        return;
+    }
+    if (ignore) {
+        masks_[a] &= ~(1u << b);
+        masks_[b] &= ~(1u << a);
+    } else {
+        masks_[a] |= 1u << b;
+        masks_[b] |= 1u << a;
+    }
+    matrixDirty_ = true;
+}
+
+bool PhysicsWorld::IgnoresLayerCollision(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (masks_[a] & (1u << b)) == 0;
+}
+
+// --- access for components --------------------------------------------------------------------
+
+Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) {
+    if (colliders_[static_cast<std::size_t>(c.slot_)].pending) Sync();
+    const int body = colliders_[static_cast<std::size_t>(c.slot_)].body;
+    return body >= 0 ? bodies_[static_cast<std::size_t>(body)].component : nullptr;
+}
+
+Bounds PhysicsWorld::BoundsOf(const Collider& c) {
+    Sync();
+    const ColliderRecord& r = colliders_[static_cast<std::size_t>(c.slot_)];
+    if (!r.shape) return {c.transform()->position(), {}};
+    btTransform pose;
+    if (r.object)
+        pose = r.object->getWorldTransform();
+    else if (r.body >= 0)
+        pose = bodies_[static_cast<std::size_t>(r.body)].body->getWorldTransform() * r.inBody;
+    else
+        pose = ColliderPose(c, r.key);
+    btVector3 lo, hi;
+    r.shape->getAabb(pose, lo, hi);
+    return {FromBt((lo + hi) * 0.5f), FromBt((hi - lo) * 0.5f)};
+}
+
+void PhysicsWorld::Refresh(Rigidbody& rb) {
+    BodyRecord& b = body(rb);
+    if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
+        rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold)
+        ApplySettings(b);
+}
+
+}  // namespace drelk
