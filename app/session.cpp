@@ -24,6 +24,7 @@
 #define DRELK_HAS_RENDER 1
 #endif
 #if __has_include("engine/anim/register_anim.h")
+#include "engine/anim/animation_system.h"
 #include "engine/anim/register_anim.h"
 #define DRELK_HAS_ANIM 1
 #endif
@@ -85,6 +86,14 @@ bool Session::LoadContent(const std::string& dir, std::vector<std::string>& erro
         }
     }
 #endif
+#ifdef DRELK_HAS_ANIM
+    // Clips and controllers, before any scene builds an animator that names them.
+    AnimationLibrary& library = world_.System<AnimationSystem>().library();
+    if (!library.LoadDir(dir + "/anim")) {
+        for (const AnimError& e : library.errors()) errors.push_back(e.Format());
+        return false;
+    }
+#endif
     return true;
 }
 
@@ -93,6 +102,10 @@ std::vector<std::string> Session::CheckSceneReferences() {
 #ifdef DRELK_HAS_AUDIO
     if (const AudioSystem* audio = world_.FindSystem<AudioSystem>())
         for (const SoundError& e : audio->bank().CheckSources(world_)) problems.push_back(e.Format());
+#endif
+#ifdef DRELK_HAS_ANIM
+    if (const AnimationSystem* anim = world_.FindSystem<AnimationSystem>())
+        for (const AnimError& e : anim->library().CheckAnimators(world_)) problems.push_back(e.Format());
 #endif
     return problems;
 }
