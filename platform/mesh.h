@@ -36,22 +36,37 @@ struct Mesh {
         for (const auto& s : submeshes) n += s.size() / 3;
         return n;
     }
+    /// Smallest axis-aligned box around the vertices (all zero for an empty mesh).
     Bounds bounds() const;
+    /// Enclosed volume in m³ of a closed, outward-wound mesh (every submesh counts). Positive when
+    /// the winding is right; an open mesh gives a number with no meaning, never a failure.
+    float volume() const;
     /// Flat normals: every triangle gets its own three vertices (the low-poly look).
     void MakeFlatShaded();
-    /// Smooth normals from the triangles (shared vertices keep one averaged normal).
+    /// Smooth normals from the triangles (shared vertices keep one averaged normal, weighted by
+    /// triangle area; vertices that share a position but not an index keep their own).
     void RecalculateNormals();
 };
 
 /// Procedural meshes (centred on the origin, one submesh, one colour, flat shaded unless said).
+/// Each is closed (every edge shared by exactly two triangles, counting positions) with outward
+/// normals. Round shapes have their axis along Y; counts below the minimum (3 segments, 2 rings)
+/// are raised to it. UVs: each box face spans 0..1 seen from outside (u right, v up); round sides
+/// go u 0..1 around (from +X toward +Z) and v 0..1 from bottom to top; flat ends are mapped
+/// from above, 0..1 across the diameter.
 namespace Meshes {
 std::shared_ptr<Mesh> Box(Vector3 size, Color color = Color::white());
 /// A UV sphere: `segments` around, `rings` from pole to pole (triangles = 2·segments·(rings−1)).
 std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings, Color color = Color::white(), bool smooth = true);
 std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments, Color color = Color::white());
+/// Base at y = −height/2, tip at +height/2.
 std::shared_ptr<Mesh> Cone(float radius, float height, int segments, Color color = Color::white());
+/// `height` end to end, caps included (raised to 2·radius); each cap has segments/4 rings (at least 2).
 std::shared_ptr<Mesh> Capsule(float radius, float height, int segments, Color color = Color::white());
-/// Appends `part` transformed by `pose` into `into` (same submesh index as in `part`).
+/// Appends `part` transformed by `pose` into `into` (same submesh index as in `part`). Normals
+/// follow the pose (non-uniform scale included); a mirroring pose flips the winding so faces
+/// stay outward. An empty `into` takes the part's attributes; otherwise an attribute only one
+/// side has is filled in for the other (normal up, UV zero, colour white).
 void Append(Mesh& into, const Mesh& part, const Matrix4x4& pose);
 }  // namespace Meshes
 

@@ -267,6 +267,7 @@ void World::QueueStart(Component& c) {
 
 void World::RunStarts() {
     // Starts may create and enable more components; they start in this same pass.
+    runningStarts_ = true;
     for (std::size_t i = 0; i < startQueue_.size(); ++i) {
         Component* c = startQueue_[i];
         if (!c) continue;
@@ -281,6 +282,7 @@ void World::RunStarts() {
         if (wants & A::kLateUpdate) lateList_.push_back(c);
     }
     startQueue_.clear();
+    runningStarts_ = false;
 }
 
 void World::RunList(std::vector<Component*>& list, std::uint8_t bit, void (Component::*fn)()) {
@@ -331,8 +333,14 @@ void World::Forget(const std::vector<Component*>& components) {
     std::erase_if(updateList_, dead);
     std::erase_if(fixedList_, dead);
     std::erase_if(lateList_, dead);
-    for (Component*& c : startQueue_)
-        if (dead(c)) c = nullptr;
+    // While starts run the queue is being walked: leave holes; otherwise close them, so code that
+    // never runs a frame (tools, benchmarks) does not grow the queue without end.
+    if (runningStarts_) {
+        for (Component*& c : startQueue_)
+            if (dead(c)) c = nullptr;
+    } else {
+        std::erase_if(startQueue_, [&](Component* c) { return !c || dead(c); });
+    }
 }
 
 void World::DestroySubtreeNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {

@@ -153,6 +153,7 @@ private:
     int pendingLoad_ = -1;
     int activeScene_ = 0;
     bool building_ = false;
+    bool runningStarts_ = false;
     std::vector<std::unique_ptr<SystemBase>> systems_;
     SettingsStore* settings_ = nullptr;
     std::unique_ptr<SettingsStore> ownSettings_;

@@ -1,0 +1,9 @@
+#include "engine/slicer/register_slicer.h"
+
+#include "platform/slicer.h"
+
+namespace drelk {
+
+void RegisterSlicerTypes(Registry& registry) { registry.AddTypes<Sliceable, Blade>(); }
+
+}  // namespace drelk
