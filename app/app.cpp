@@ -1,13 +1,16 @@
-// The app: command line, content, settings, trace, and the headless main loop.
+// The app: command line, content, settings, trace, and the choice of backend (desktop window,
+// or headless when asked or when there is no display).
 #include "app/app.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "app/backends/backend.h"
+#include "app/backends/desktop.h"
+#include "app/backends/graphics.h"
 #include "app/options.h"
 #include "app/script.h"
 #include "app/session.h"
@@ -50,6 +53,10 @@ int RunApp(int argc, char** argv) {
     std::filesystem::create_directories(dataDir, ec);
     if (ec) Debug::LogWarning("cannot create the data folder " + dataDir + " (" + ec.message() + "): progress will not be saved");
 
+    // The backends own the GL context the renderer (a system of the world) draws with, so they
+    // are declared before the session and outlive its world.
+    std::unique_ptr<DesktopBackend> desktop;
+    std::unique_ptr<HeadlessPicture> picture;
     Session session;
     Trace trace(opt.trace, stdout, session.world());
     std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(dataDir + "/settings.db");
@@ -67,8 +74,6 @@ int RunApp(int argc, char** argv) {
         return 1;
     }
 
-    if (!opt.headless) Debug::Log("no window backend in this build: running headless");
-    if (!opt.screenshot.empty()) Debug::LogWarning("--screenshot: this build has no renderer yet; no picture is written");
     if (opt.autoplay) Debug::LogWarning("--autoplay: this scene has no player to drive yet");
 
     World& world = session.world();
@@ -84,21 +89,30 @@ int RunApp(int argc, char** argv) {
         store->SetInt("NEXT_BOSS_KEY", (n - 1) / 4 + 1);
     }
 
+    // The backend: the window unless --headless or there is no display; its GL context exists
+    // before the scene is built.
+    RunPlan plan;
+    plan.frames = opt.frames;
+    plan.seconds = opt.seconds;
+    plan.fps = opt.fps;
+    plan.width = opt.width;
+    plan.height = opt.height;
+    plan.screenshot = opt.screenshot;
+    if (!opt.headless) {
+        std::string why;
+        desktop = DesktopBackend::Open(world, opt.sizeGiven ? opt.width : 540, opt.sizeGiven ? opt.height : 960, why);
+        if (!desktop) std::fprintf(stderr, "drelk: no window: %s; running headless\n", why.c_str());
+    }
+    if (!desktop && !opt.screenshot.empty()) {
+        std::string why;
+        picture = HeadlessPicture::Create(world, opt.width, opt.height, why);
+        if (!picture) Debug::LogError("--screenshot: " + why + "; no picture is written");
+    }
+
     session.StartScene();
 
-    // Headless: frames of exactly 1/fps, as fast as the CPU allows.
-    const double dt = 1.0 / opt.fps;
-    long limit = -1;
-    if (opt.frames) limit = *opt.frames;
-    else if (opt.seconds) limit = static_cast<long>(std::ceil(*opt.seconds * opt.fps - 1e-9));
     ScriptPlayer player(std::move(script));
-    long frames = 0;
-    while (limit < 0 || frames < limit) {
-        const bool go = player.Apply(static_cast<double>(frames + 1) * dt, session.input());
-        session.Frame(static_cast<float>(dt));
-        ++frames;
-        if (!go) break;
-    }
+    const long frames = desktop ? desktop->Run(session, player, plan) : RunHeadless(session, player, plan, picture.get());
     trace.Exit(*store, frames);
     return 0;
 }

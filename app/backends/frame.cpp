@@ -1,0 +1,14 @@
+// The frame step every backend shares.
+#include "app/backends/backend.h"
+#include "app/script.h"
+#include "app/session.h"
+
+namespace drelk {
+
+bool StepFrame(Session& session, ScriptPlayer& script, double elapsed, float frameSeconds) {
+    const bool go = script.Apply(elapsed, session.input());
+    session.Frame(frameSeconds);
+    return go;
+}
+
+}  // namespace drelk

@@ -1,0 +1,79 @@
+// Image loading and the Texture and Sprite helpers.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include "engine/render/image.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/engine/log.h"
+
+namespace drelk {
+
+namespace {
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+}  // namespace
+
+std::shared_ptr<Texture> LoadTextureFile(const std::string& path) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!data) {
+        Debug::LogError("Texture: cannot read '" + path + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+        return nullptr;
+    }
+    auto t = std::make_shared<Texture>();
+    t->width = w;
+    t->height = h;
+    t->pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    // Files list the top row first; textures keep the bottom row first (uv 0,0 bottom-left).
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&t->pixels[(h - 1 - y) * row], data + y * row, row);
+    stbi_image_free(data);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill) {
+    auto t = std::make_shared<Texture>();
+    t->width = std::max(width, 0);
+    t->height = std::max(height, 0);
+    t->pixels.resize(static_cast<std::size_t>(t->width) * t->height * 4);
+    const std::uint8_t px[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+    for (std::size_t i = 0; i < t->pixels.size(); i += 4) std::memcpy(&t->pixels[i], px, 4);
+    return t;
+}
+
+void Texture::SetPixel(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+    p[0] = ToByte(c.r);
+    p[1] = ToByte(c.g);
+    p[2] = ToByte(c.b);
+    p[3] = ToByte(c.a);
+    MarkChanged();
+}
+
+Color Texture::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture::SetPixels(std::vector<std::uint8_t> rgba) {
+    pixels = std::move(rgba);
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    MarkChanged();
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
+    auto s = std::make_shared<Sprite>();
+    if (texture) s->rectSize = {static_cast<float>(texture->width), static_cast<float>(texture->height)};
+    s->texture = std::move(texture);
+    s->pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f;
+    return s;
+}
+
+}  // namespace drelk

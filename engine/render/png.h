@@ -1,0 +1,13 @@
+#pragma once
+// PNG files from RGBA pixels (stb_image_write; byte-identical output for identical pixels).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace drelk {
+
+/// Writes w × h RGBA pixels, top row first, as a PNG file. False when the size does not match
+/// the pixels or the file cannot be written.
+[[nodiscard]] bool WritePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgbaTopDown);
+
+}  // namespace drelk

@@ -1,0 +1,126 @@
+// The render world: component lists, settings, shared assets, and the per-frame simulation of
+// particles and trails. Also the free functions of RenderSettings and the asset look-ups of
+// platform/render.h that act on the current world.
+#include "engine/render/render_world.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/render/font.h"
+#include "engine/render/image.h"
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+
+namespace drelk {
+
+RenderWorld::RenderWorld(World& world) : world_(world) {
+    defaultMaterial_ = std::make_shared<Material>(Shader::Find("Standard"));
+    defaultMaterial_->name = "Default";
+    particleMaterial_ = std::make_shared<Material>(Shader::Find("Particles"));
+    particleMaterial_->name = "Default-Particle";
+    spriteMaterial_ = std::make_shared<Material>(Shader::Find("Sprite"));
+    spriteMaterial_->name = "Default-Sprite";
+    world_.AddHook(FramePhase::Render, [this] { Simulate(); });
+}
+
+RenderWorld::~RenderWorld() = default;
+
+RenderWorld* RenderWorld::Current() {
+    World* w = World::Current();
+    return w ? &w->System<RenderWorld>() : nullptr;
+}
+
+std::shared_ptr<Material> RenderWorld::SharedMaterial(std::string_view name) {
+    auto it = materials_.find(name);
+    if (it != materials_.end()) return it->second;
+    auto m = std::make_shared<Material>(Shader::Find("Standard"));
+    m->name = std::string(name);
+    materials_.emplace(std::string(name), m);
+    return m;
+}
+
+std::shared_ptr<const Mesh> RenderWorld::Model(const std::string& kind, Vector3 size, Color color, int segments) {
+    char key[192];
+    std::snprintf(key, sizeof key, "%s|%g,%g,%g|%g,%g,%g,%g|%d", kind.c_str(), size.x, size.y, size.z, color.r, color.g,
+                  color.b, color.a, segments);
+    auto it = models_.find(key);
+    if (it != models_.end()) return it->second;
+    const int seg = std::max(3, segments);
+    const float radius = size.x * 0.5f;
+    std::shared_ptr<Mesh> m;
+    if (kind == "box") m = Meshes::Box(size, color);
+    else if (kind == "sphere") m = Meshes::Sphere(radius, seg, std::max(2, seg / 2), color, false);
+    else if (kind == "cylinder") m = Meshes::Cylinder(radius, size.y, seg, color);
+    else if (kind == "cone") m = Meshes::Cone(radius, size.y, seg, color);
+    else if (kind == "capsule") m = Meshes::Capsule(radius, size.y, seg, color);
+    if (!m) {
+        Debug::LogError("MeshRenderer: unknown model '" + kind + "'");
+        models_.emplace(key, nullptr);
+        return nullptr;
+    }
+    models_.emplace(key, m);
+    return m;
+}
+
+std::shared_ptr<Texture> RenderWorld::LoadTexture(const std::string& path) {
+    auto it = textures_.find(path);
+    if (it != textures_.end()) return it->second;
+    std::shared_ptr<Texture> t = LoadTextureFile(path);
+    textures_.emplace(path, t);
+    return t;
+}
+
+GlyphAtlas& RenderWorld::glyphs() {
+    if (!glyphs_) glyphs_ = std::make_unique<GlyphAtlas>();
+    return *glyphs_;
+}
+
+void RenderWorld::Simulate() {
+    const float dt = Time::deltaTime();
+    // Index loops: a system never joins or leaves during its own simulation.
+    for (std::size_t i = 0; i < particleSystems.size(); ++i) RenderAccess::Simulate(*particleSystems[i], dt);
+    const float now = Time::time();
+    for (std::size_t i = 0; i < trails.size(); ++i) RenderAccess::Simulate(*trails[i], now);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free functions acting on the current world
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+RenderSettingsState& S() {
+    static RenderSettingsState none;  // no world: settings go nowhere
+    RenderWorld* rw = RenderWorld::Current();
+    return rw ? rw->settings : none;
+}
+}  // namespace
+
+namespace RenderSettings {
+Color ambientLight() { return S().ambientLight; }
+void SetAmbientLight(Color c) { S().ambientLight = c; }
+bool fog() { return S().fog; }
+void SetFog(bool on) { S().fog = on; }
+Color fogColor() { return S().fogColor; }
+void SetFogColor(Color c) { S().fogColor = c; }
+FogMode fogMode() { return S().fogMode; }
+void SetFogMode(FogMode m) { S().fogMode = m; }
+float fogStartDistance() { return S().fogStart; }
+void SetFogStartDistance(float d) { S().fogStart = d; }
+float fogEndDistance() { return S().fogEnd; }
+void SetFogEndDistance(float d) { S().fogEnd = d; }
+float fogDensity() { return S().fogDensity; }
+void SetFogDensity(float d) { S().fogDensity = d; }
+}  // namespace RenderSettings
+
+std::shared_ptr<Material> Material::Shared(std::string_view name) {
+    RenderWorld* rw = RenderWorld::Current();
+    if (!rw) return std::make_shared<Material>();
+    return rw->SharedMaterial(name);
+}
+
+std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+    RenderWorld* rw = RenderWorld::Current();
+    return rw ? rw->LoadTexture(path) : LoadTextureFile(path);
+}
+
+}  // namespace drelk

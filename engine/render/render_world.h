@@ -1,0 +1,122 @@
+#pragma once
+// The CPU side of rendering for one world (engine-internal): the lists of enabled cameras,
+// lights and drawables, the render settings, the shared materials, loaded textures, procedural
+// model meshes and the glyph atlas. Particles and trails are simulated here in the frame's
+// Render phase, so they behave the same with or without a GPU. The GL renderer reads this.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "platform/render.h"
+
+namespace drelk {
+
+class GlyphAtlas;
+
+struct RenderSettingsState {
+    Color ambientLight{0.45f, 0.45f, 0.45f, 1};
+    bool fog = false;
+    Color fogColor{0.5f, 0.5f, 0.5f, 1};
+    FogMode fogMode = FogMode::Linear;
+    float fogStart = 0, fogEnd = 300, fogDensity = 0.01f;
+};
+
+class RenderWorld : public World::SystemBase {
+public:
+    explicit RenderWorld(World& world);
+    ~RenderWorld() override;
+
+    /// The current world's render world (made on first use); nullptr without a current world.
+    static RenderWorld* Current();
+
+    RenderSettingsState settings;
+
+    // Enabled components, in the order they joined (a leaver's place is taken by the last one).
+    std::vector<Camera*> cameras;
+    std::vector<Light*> lights;
+    std::vector<MeshRenderer*> meshRenderers;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<TextMesh*> texts;
+    std::vector<TrailRenderer*> trails;
+    std::vector<BlobShadow*> shadows;
+    std::vector<ParticleSystem*> particleSystems;
+
+    template <class T>
+    void Join(std::vector<T*>& list, T& c, int& slot) {
+        if (slot >= 0) return;
+        slot = static_cast<int>(list.size());
+        list.push_back(&c);
+    }
+    template <class T>
+    void Leave(std::vector<T*>& list, T& c, int& slot);
+
+    /// The shared material of that name (made white "Standard" on first use).
+    std::shared_ptr<Material> SharedMaterial(std::string_view name);
+    /// Defaults used when a drawable has no material.
+    const std::shared_ptr<Material>& defaultMaterial() const { return defaultMaterial_; }
+    const std::shared_ptr<Material>& defaultParticleMaterial() const { return particleMaterial_; }
+    const std::shared_ptr<Material>& defaultSpriteMaterial() const { return spriteMaterial_; }
+    /// A procedural model mesh, shared by every renderer asking for the same one; nullptr (and
+    /// an error line) for an unknown kind.
+    std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments);
+    /// Loaded textures by path (nullptr entries remember failures, so a missing file logs once).
+    std::shared_ptr<Texture> LoadTexture(const std::string& path);
+    /// The glyph atlas of DejaVu Sans (made on first use).
+    GlyphAtlas& glyphs();
+
+    /// Number of render passes so far (a pass = one Renderer::Render); visibility is measured
+    /// against it.
+    std::uint32_t renderPass = 0;
+    int NextParticleSeed() { return ++particleSeeds_; }
+
+private:
+    void Simulate();
+
+    World& world_;
+    std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
+    std::map<std::string, std::shared_ptr<const Mesh>> models_;
+    std::map<std::string, std::shared_ptr<Texture>> textures_;
+    std::shared_ptr<Material> defaultMaterial_, particleMaterial_, spriteMaterial_;
+    std::unique_ptr<GlyphAtlas> glyphs_;
+    int particleSeeds_ = 0;
+};
+
+/// Reaches the engine-side state the components keep for the render world.
+struct RenderAccess {
+    static int& Slot(Camera& c) { return c.slot_; }
+    static int& Slot(Light& c) { return c.slot_; }
+    static int& Slot(RendererBase& c) { return c.slot_; }
+    static int& Slot(BlobShadow& c) { return c.slot_; }
+    static int& Slot(ParticleSystem& c) { return c.slot_; }
+    static void MarkVisible(RendererBase& r, std::uint32_t pass) { r.visibleFrame_ = pass; }
+    static void Simulate(ParticleSystem& p, float dt) { p.Simulate(dt); }
+    static void Simulate(TrailRenderer& t, float now) { t.Simulate(now); }
+    static float Now(const TrailRenderer& t) { return t.now_; }
+    /// The laid-out glyph quads of a text (local metres and atlas uvs), refreshed if stale.
+    static const std::vector<TextMesh::Glyph>& Layout(TextMesh& t);
+};
+
+template <class T>
+void RenderWorld::Leave(std::vector<T*>& list, T& c, int& slot) {
+    if (slot < 0) return;
+    std::size_t i = static_cast<std::size_t>(slot);
+    // A component that joined another world is not at its slot here: look for it.
+    if (i >= list.size() || list[i] != &c) {
+        i = 0;
+        while (i < list.size() && list[i] != &c) ++i;
+        if (i == list.size()) {
+            slot = -1;
+            return;
+        }
+    }
+    T* moved = list.back();
+    list[i] = moved;
+    list.pop_back();
+    if (moved != &c) RenderAccess::Slot(*moved) = static_cast<int>(i);
+    slot = -1;
+}
+
+}  // namespace drelk

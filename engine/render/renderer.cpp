@@ -1,0 +1,1151 @@
+// The GL renderer.
+//
+// Sections: GPU caches (meshes, textures) · programs · draw items and batching · stream geometry
+// (shadows, particles, trails, sprites, text) · the frame · read-back.
+//
+// One frame, per camera: collect draw items (one per visible submesh or stream drawable), sort
+// the opaque ones by batch key and the transparent ones back to front, write the per-instance
+// data and the stream vertices in that order (so every batch is one contiguous range), upload
+// both buffers once, then draw batch by batch, touching GL state only when the key changes.
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/render/font.h"
+#include "engine/render/gl.h"
+#include "engine/render/render_world.h"
+#include "engine/render/shaders.h"
+#include "platform/engine/log.h"
+
+namespace drelk {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// GPU caches
+// ---------------------------------------------------------------------------------------------
+
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    std::uint8_t color[4];
+};
+static_assert(sizeof(MeshVertex) == 36);
+
+struct StreamVertex {
+    float position[3];
+    float uv[2];
+    std::uint8_t color[4];
+};
+static_assert(sizeof(StreamVertex) == 24);
+
+// Per-instance data: three rows of the affine pose, then the colour.
+struct Instance {
+    float rows[12];
+    float color[4];
+};
+static_assert(sizeof(Instance) == 64);
+
+constexpr GLuint kInstanceAttrib = 4;
+
+struct GpuMesh {
+    std::weak_ptr<const Mesh> source;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    struct Range { std::uint32_t first, count; };
+    std::vector<Range> submeshes;
+    Vector3 center{};
+    float radius = 0;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> source;
+    GLuint id = 0;
+    std::uint32_t version = 0;
+};
+
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+
+void PutColor(std::uint8_t out[4], Color c) {
+    out[0] = ToByte(c.r);
+    out[1] = ToByte(c.g);
+    out[2] = ToByte(c.b);
+    out[3] = ToByte(c.a);
+}
+
+Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+GLenum ToGl(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::SrcAlphaSaturate: return GL_SRC_ALPHA_SATURATE;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    }
+    return GL_ONE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draw items
+// ---------------------------------------------------------------------------------------------
+
+enum class Source : std::uint8_t { Mesh, Particles, Trail, Sprite, Text };
+enum Cull : std::uint8_t { kCullNone = 0, kCullFrontCw = 1, kCullFrontCcw = 2 };
+
+struct Item {
+    // Batch key: items that agree on all of these draw together.
+    std::uint8_t program = 0;
+    std::uint8_t blend = 0;  // src * 11 + dst; One/Zero means no blending
+    std::uint8_t cull = 0;
+    bool zWrite = true;
+    bool transparentQueue = false;  // drawn back to front after the opaque ones
+    GLuint texture = 0;
+    const Material* special = nullptr;  // materials whose own uniforms matter (Fill)
+    const GpuMesh* mesh = nullptr;      // null for stream geometry
+    std::uint32_t submesh = 0;
+    float uvTransform[4] = {1, 1, 0, 0};
+    // Order and payload.
+    float depth = 0;
+    std::uint32_t order = 0;
+    Source source = Source::Mesh;
+    const void* component = nullptr;
+    Color color{};  // material colour (mesh instances) or tint (stream geometry)
+    Matrix4x4 pose;
+};
+
+bool SameBatch(const Item& a, const Item& b) {
+    return a.program == b.program && a.blend == b.blend && a.cull == b.cull && a.zWrite == b.zWrite &&
+           a.texture == b.texture && a.special == b.special && a.mesh == b.mesh && a.submesh == b.submesh &&
+           (a.mesh != nullptr) == (b.mesh != nullptr) && std::memcmp(a.uvTransform, b.uvTransform, sizeof a.uvTransform) == 0;
+}
+
+bool OpaqueLess(const Item* a, const Item* b) {
+    if (a->program != b->program) return a->program < b->program;
+    if (a->blend != b->blend) return a->blend < b->blend;
+    if (a->zWrite != b->zWrite) return a->zWrite > b->zWrite;
+    if (a->cull != b->cull) return a->cull < b->cull;
+    if (a->texture != b->texture) return a->texture < b->texture;
+    if (a->special != b->special) return std::less<const Material*>()(a->special, b->special);
+    if (a->mesh != b->mesh) return std::less<const GpuMesh*>()(a->mesh, b->mesh);
+    if (a->submesh != b->submesh) return a->submesh < b->submesh;
+    const int uv = std::memcmp(a->uvTransform, b->uvTransform, sizeof a->uvTransform);
+    if (uv != 0) return uv < 0;
+    return a->order < b->order;
+}
+
+bool TransparentLess(const Item* a, const Item* b) {
+    if (a->depth != b->depth) return a->depth > b->depth;  // far first
+    return a->order < b->order;
+}
+
+struct Batch {
+    const Item* key;
+    std::uint32_t first, count;  // instances (meshes) or vertices (stream)
+};
+
+struct Plane {
+    Vector3 n;
+    float d;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Impl
+// ---------------------------------------------------------------------------------------------
+
+struct Renderer::Impl {
+    explicit Impl(World& w) : world(w) {}
+
+    World& world;
+    bool ready = false;
+    bool gles = false;
+    Stats stats;
+
+    struct ProgramInfo {
+        GLuint id = 0;
+        GLint viewProj = -1, cameraPosition = -1, cameraForward = -1, uvTransform = -1;
+        GLint lightDirection = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
+        GLint texture = -1, fill = -1, emptyColor = -1, edge = -1;
+        std::uint32_t cameraStamp = 0;  // which camera pass its per-camera uniforms belong to
+    };
+    // Variants by kind and fog mode, compiled when first used (Init compiles the fog-less ones
+    // to find a broken source at once).
+    ProgramInfo programs[shaders::kProgramCount][shaders::kFogModes];
+    bool programFailed = false;
+    int fogMode = 0;  // of the camera being drawn
+
+    GLuint instanceVbo = 0, streamVbo = 0, streamVao = 0, whiteTexture = 0;
+    std::size_t instanceCapacity = 0, streamCapacity = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    std::uint32_t sweepCountdown = 120;
+
+    // Per-frame scratch, kept to reuse its memory.
+    std::vector<Item> items;
+    std::vector<Item*> opaque, transparent;
+    std::vector<Batch> opaqueBatches, transparentBatches;
+    std::vector<Instance> instances;
+    std::vector<StreamVertex> stream;
+    std::vector<Camera*> cameras;
+    std::vector<std::uint32_t> particleOrder;
+    std::vector<float> particleDepth;
+    std::uint32_t shadowFirst = 0, shadowCount = 0;
+
+    // Per-camera view.
+    Vector3 cameraPosition{}, cameraForward{}, cameraRight{}, cameraUp{};
+    Matrix4x4 viewProj;
+    Plane frustum[6];
+    std::uint32_t cameraStamp = 0;
+
+    // GL state cache (valid within one Render).
+    GLuint boundProgram = ~0u;
+    int blendState = -1;
+    int cullState = -1;
+    int depthWrite = -1;
+    GLuint boundTexture = ~0u;
+
+    bool Init(std::string& error);
+    void Shutdown();
+    bool CompileProgram(int kind, int fog, std::string& error);
+    ProgramInfo* ProgramFor(int kind);
+    const GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
+    GLuint TextureFor(const std::shared_ptr<Texture>& texture);
+    void Sweep();
+
+    void Render(int width, int height);
+    void RenderCamera(RenderWorld& rw, const Camera& cam, int width, int height);
+    void SetUpCamera(const Camera& cam, float aspect);
+    bool Visible(Vector3 center, float radius) const;
+    void CollectMeshes(RenderWorld& rw, const Camera& cam);
+    void CollectStream(RenderWorld& rw, const Camera& cam);
+    Item& NewItem(const Material& m, bool mesh);
+    void BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out);
+    void BuildShadows(RenderWorld& rw);
+    void BuildStream(const Item& item);
+    void Quad(const Vector3 corners[4], const Vector2 uv[4], Color c);
+    void DrawBatches(const std::vector<Batch>& batches, const RenderWorld& rw);
+    ProgramInfo* UseProgram(int kind, const RenderWorld& rw);
+    void SetBlend(int blend);
+    void SetCull(int cull);
+    void SetDepthWrite(bool on);
+    void BindTexture(GLuint t);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Programs
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+GLuint Compile(GLenum type, const char* version, const char* defines, const char* body, std::string& error) {
+    const GLuint s = glCreateShader(type);
+    const char* parts[3] = {version, defines, body};
+    glShaderSource(s, 3, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader (" + defines + "): " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+}  // namespace
+
+bool Renderer::Impl::CompileProgram(int kind, int fog, std::string& error) {
+    const char* version = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    const std::string defines = std::string(shaders::Defines(static_cast<shaders::Program>(kind))) + shaders::FogDefines(fog);
+    const GLuint vs = Compile(GL_VERTEX_SHADER, version, defines.c_str(), shaders::kVertexSource, error);
+    if (!vs) return false;
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, version, defines.c_str(), shaders::kFragmentSource, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+        error = "shader link (" + defines + "): " + log;
+        glDeleteProgram(prog);
+        return false;
+    }
+    ProgramInfo& info = programs[kind][fog];
+    info = ProgramInfo{};
+    info.id = prog;
+    info.viewProj = glGetUniformLocation(prog, "u_viewProj");
+    info.cameraPosition = glGetUniformLocation(prog, "u_cameraPosition");
+    info.cameraForward = glGetUniformLocation(prog, "u_cameraForward");
+    info.uvTransform = glGetUniformLocation(prog, "u_uvTransform");
+    info.lightDirection = glGetUniformLocation(prog, "u_lightDirection");
+    info.lightColor = glGetUniformLocation(prog, "u_lightColor");
+    info.ambient = glGetUniformLocation(prog, "u_ambient");
+    info.fogColor = glGetUniformLocation(prog, "u_fogColor");
+    info.fog = glGetUniformLocation(prog, "u_fog");
+    info.texture = glGetUniformLocation(prog, "u_texture");
+    info.fill = glGetUniformLocation(prog, "u_fill");
+    info.emptyColor = glGetUniformLocation(prog, "u_emptyColor");
+    info.edge = glGetUniformLocation(prog, "u_edge");
+    glUseProgram(prog);
+    boundProgram = prog;
+    if (info.texture >= 0) glUniform1i(info.texture, 0);
+    if (info.uvTransform >= 0) glUniform4f(info.uvTransform, 1, 1, 0, 0);
+    return true;
+}
+
+Renderer::Impl::ProgramInfo* Renderer::Impl::ProgramFor(int kind) {
+    ProgramInfo& p = programs[kind][fogMode];
+    if (p.id != 0) return &p;
+    if (programFailed) return nullptr;
+    std::string error;
+    if (!CompileProgram(kind, fogMode, error)) {
+        // Init compiled every kind already, so this is the driver refusing a fog variant: say
+        // so once and draw what can be drawn.
+        programFailed = true;
+        Debug::LogError("Renderer: " + error);
+        return nullptr;
+    }
+    return &p;
+}
+
+bool Renderer::Impl::Init(std::string& error) {
+    if (ready) return true;
+#if defined(__EMSCRIPTEN__)
+    gles = true;
+#else
+    // epoxy answers both questions from the current context.
+    const int version = epoxy_gl_version();
+    gles = !epoxy_is_desktop_gl();
+    if (version == 0) {
+        error = "no current GL context";
+        return false;
+    }
+    if (gles ? version < 30 : version < 33) {
+        error = std::string("GL too old: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+                " (need GL 3.3 core or GLES 3.0)";
+        return false;
+    }
+#endif
+    for (int kind = 0; kind < shaders::kProgramCount; ++kind) {
+        if (!CompileProgram(kind, 0, error)) {
+            Shutdown();
+            return false;
+        }
+    }
+    glUseProgram(0);
+    boundProgram = 0;
+    glGenBuffers(1, &instanceVbo);
+    glGenBuffers(1, &streamVbo);
+    glGenVertexArrays(1, &streamVao);
+    glBindVertexArray(streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, position)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, color)));
+    glBindVertexArray(0);
+    glVertexAttrib3f(1, 0, 1, 0);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(e) + " while making the renderer's buffers";
+        Shutdown();
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
+void Renderer::Impl::Shutdown() {
+    const bool any = ready || programs[0][0].id != 0;
+    if (!any) return;
+    // A context already gone (the backend tore it down first) took its objects with it:
+    // forget them without calling into a GL that has no current context.
+    if (glGetString(GL_VERSION) == nullptr) {
+        for (auto& byFog : programs)
+            for (ProgramInfo& p : byFog) p = ProgramInfo{};
+        meshes.clear();
+        textures.clear();
+        instanceVbo = streamVbo = streamVao = whiteTexture = 0;
+        instanceCapacity = streamCapacity = 0;
+        programFailed = false;
+        ready = false;
+        return;
+    }
+    for (auto& byFog : programs)
+        for (ProgramInfo& p : byFog) {
+            if (p.id) glDeleteProgram(p.id);
+            p = ProgramInfo{};
+        }
+    programFailed = false;
+    for (auto& [key, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    meshes.clear();
+    for (auto& [key, t] : textures) glDeleteTextures(1, &t.id);
+    textures.clear();
+    if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+    if (streamVbo) glDeleteBuffers(1, &streamVbo);
+    if (streamVao) glDeleteVertexArrays(1, &streamVao);
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    instanceVbo = streamVbo = streamVao = whiteTexture = 0;
+    instanceCapacity = streamCapacity = 0;
+    ready = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GPU caches
+// ---------------------------------------------------------------------------------------------
+
+const GpuMesh* Renderer::Impl::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
+    auto it = meshes.find(mesh.get());
+    // An expired entry at this address is an earlier mesh that died: build afresh.
+    if (it != meshes.end() && !it->second.source.expired()) return &it->second;
+    const Mesh& m = *mesh;
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    GpuMesh gm;
+    const std::size_t n = m.vertices.size();
+    const bool hasNormals = m.normals.size() == n, hasUv = m.uv.size() == n, hasColors = m.colors.size() == n;
+    auto vertex = [&](std::uint32_t i, Vector3 normal) {
+        MeshVertex v{};
+        const Vector3 p = m.vertices[i];
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
+        if (hasUv) v.uv[0] = m.uv[i].x, v.uv[1] = m.uv[i].y;
+        PutColor(v.color, hasColors ? m.colors[i] : Color::white());
+        return v;
+    };
+    if (hasNormals) {
+        vertices.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i) vertices.push_back(vertex(i, m.normals[i]));
+    }
+    for (const auto& sub : m.submeshes) {
+        const std::uint32_t first = static_cast<std::uint32_t>(indices.size());
+        for (std::size_t k = 0; k + 2 < sub.size(); k += 3) {
+            const std::uint32_t a = sub[k], b = sub[k + 1], c = sub[k + 2];
+            if (a >= n || b >= n || c >= n) continue;
+            if (hasNormals) {
+                indices.push_back(a), indices.push_back(b), indices.push_back(c);
+                continue;
+            }
+            // No normals: flat faces, each triangle with its own corners.
+            const Vector3 face = Vector3::Cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]).normalized();
+            for (std::uint32_t corner : {a, b, c}) {
+                indices.push_back(static_cast<std::uint32_t>(vertices.size()));
+                vertices.push_back(vertex(corner, face));
+            }
+        }
+        gm.submeshes.push_back({first, static_cast<std::uint32_t>(indices.size()) - first});
+    }
+    if (n > 0) {
+        Vector3 lo = m.vertices[0], hi = lo;
+        for (const Vector3& p : m.vertices) lo = Vector3::Min(lo, p), hi = Vector3::Max(hi, p);
+        gm.center = (lo + hi) * 0.5f;
+        gm.radius = (hi - lo).magnitude() * 0.5f;
+    }
+    if (it != meshes.end()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+    }
+    glGenVertexArrays(1, &gm.vao);
+    glGenBuffers(1, &gm.vbo);
+    glGenBuffers(1, &gm.ibo);
+    glBindVertexArray(gm.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gm.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gm.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint k = 0; k < 4; ++k) {
+        glEnableVertexAttribArray(kInstanceAttrib + k);
+        glVertexAttribPointer(kInstanceAttrib + k, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(k * 16));
+        glVertexAttribDivisor(kInstanceAttrib + k, 1);
+    }
+    glBindVertexArray(0);
+    gm.source = mesh;
+    GpuMesh& stored = meshes[mesh.get()];
+    stored = std::move(gm);
+    return &stored;
+}
+
+GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& texture) {
+    if (!texture || texture->width <= 0 || texture->height <= 0 ||
+        texture->pixels.size() < static_cast<std::size_t>(texture->width) * texture->height * 4)
+        return whiteTexture;
+    GpuTexture& t = textures[texture.get()];
+    if (t.id != 0 && !t.source.expired() && t.version == texture->version()) return t.id;
+    if (t.id == 0) glGenTextures(1, &t.id);
+    t.source = texture;
+    t.version = texture->version();
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    boundTexture = t.id;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture->pixels.data());
+    const bool point = texture->filter == Texture::Filter::Point;
+    const bool mips = !point && texture->wrap == Texture::Wrap::Repeat;
+    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+    const GLint wrap = texture->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return t.id;
+}
+
+void Renderer::Impl::Sweep() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.source.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collecting draw items
+// ---------------------------------------------------------------------------------------------
+
+void Renderer::Impl::SetUpCamera(const Camera& cam, float aspect) {
+    const Transform* t = cam.transform();
+    const Quaternion q = t->rotation();
+    cameraPosition = t->position();
+    cameraForward = q * Vector3::forward();
+    cameraRight = q * Vector3::right();
+    cameraUp = q * Vector3::up();
+    viewProj = cam.projectionMatrix(aspect) * cam.worldToCameraMatrix();
+    // Planes from the rows of the combined matrix: w ± x, w ± y, w ± z >= 0 inside.
+    const auto row = [&](int r) { return Vector4{viewProj.m[0][r], viewProj.m[1][r], viewProj.m[2][r], viewProj.m[3][r]}; };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const Vector4 planes[6] = {
+        {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
+        {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
+        {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const Vector3 n{planes[i].x, planes[i].y, planes[i].z};
+        const float len = n.magnitude();
+        frustum[i] = len > 0 ? Plane{n / len, planes[i].w / len} : Plane{{0, 0, 0}, 1};
+    }
+}
+
+bool Renderer::Impl::Visible(Vector3 center, float radius) const {
+    for (const Plane& p : frustum)
+        if (Vector3::Dot(p.n, center) + p.d < -radius) return false;
+    return true;
+}
+
+Item& Renderer::Impl::NewItem(const Material& m, bool mesh) {
+    items.emplace_back();
+    Item& it = items.back();
+    it.order = static_cast<std::uint32_t>(items.size());
+    const BlendFactor src = m.srcBlend(), dst = m.dstBlend();
+    it.blend = static_cast<std::uint8_t>(static_cast<int>(src) * 11 + static_cast<int>(dst));
+    it.zWrite = m.zWrite();
+    it.transparentQueue = m.isTransparent();
+    // Shader ids: 0 Standard, 1 Transparent, 2 Unlit, 3 Fill, 4 Particles, 5 Sprite.
+    const int shader = m.shader().id();
+    const bool textured = m.mainTexture != nullptr;
+    if (mesh) {
+        if (shader == 3) {
+            it.program = shaders::kMeshFill;
+            it.special = &m;
+        } else if (shader <= 1) {
+            it.program = textured ? shaders::kMeshLitTex : shaders::kMeshLit;
+        } else {
+            it.program = textured ? shaders::kMeshUnlitTex : shaders::kMeshUnlit;
+        }
+    } else {
+        it.program = textured ? shaders::kStreamTex : (shader == 4 ? shaders::kStreamCircle : shaders::kStream);
+        it.cull = kCullNone;
+    }
+    if (textured) {
+        it.texture = TextureFor(m.mainTexture);
+        it.uvTransform[0] = m.mainTextureScale.x;
+        it.uvTransform[1] = m.mainTextureScale.y;
+        it.uvTransform[2] = m.mainTextureOffset.x;
+        it.uvTransform[3] = m.mainTextureOffset.y;
+    }
+    it.color = m.color;
+    return it;
+}
+
+void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
+    const Material& fallback = *rw.defaultMaterial();
+    for (MeshRenderer* r : rw.meshRenderers) {
+        GameObject* g = r->gameObject();
+        if (((cam.cullingMask >> g->layer()) & 1) == 0) continue;
+        const MeshFilter* filter = g->GetComponent<MeshFilter>();
+        if (!filter || !filter->mesh || filter->mesh->vertices.empty()) continue;
+        const GpuMesh* gm = MeshFor(filter->mesh);
+        const Matrix4x4 pose = g->transform()->localToWorldMatrix();
+        const Vector3 center = pose.MultiplyPoint3x4(gm->center);
+        const float scale = std::max({Vector3{pose.m[0][0], pose.m[0][1], pose.m[0][2]}.magnitude(),
+                                      Vector3{pose.m[1][0], pose.m[1][1], pose.m[1][2]}.magnitude(),
+                                      Vector3{pose.m[2][0], pose.m[2][1], pose.m[2][2]}.magnitude()});
+        if (!Visible(center, gm->radius * scale)) continue;
+        RenderAccess::MarkVisible(*r, rw.renderPass);
+        const Vector3 c0{pose.m[0][0], pose.m[0][1], pose.m[0][2]};
+        const Vector3 c1{pose.m[1][0], pose.m[1][1], pose.m[1][2]};
+        const Vector3 c2{pose.m[2][0], pose.m[2][1], pose.m[2][2]};
+        const bool mirrored = Vector3::Dot(c0, Vector3::Cross(c1, c2)) < 0;
+        const float depth = Vector3::Dot(center - cameraPosition, cameraForward);
+        const std::size_t slots = r->sharedMaterials.size();
+        for (std::uint32_t s = 0; s < gm->submeshes.size(); ++s) {
+            if (gm->submeshes[s].count == 0) continue;
+            const Material* m = slots == 0 ? nullptr : r->sharedMaterials[std::min<std::size_t>(s, slots - 1)].get();
+            if (!m) m = &fallback;
+            Item& it = NewItem(*m, true);
+            it.mesh = gm;
+            it.submesh = s;
+            it.cull = mirrored ? kCullFrontCcw : kCullFrontCw;
+            it.depth = depth;
+            it.pose = pose;
+            it.source = Source::Mesh;
+            ++stats.meshInstances;
+        }
+    }
+}
+
+void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
+    const auto inMask = [&](const Component* c) { return ((cam.cullingMask >> c->gameObject()->layer()) & 1) != 0; };
+    for (ParticleSystem* ps : rw.particleSystems) {
+        if (ps->particleCount() == 0 || !inMask(ps)) continue;
+        const Material& m = ps->material ? *ps->material : *rw.defaultParticleMaterial();
+        Item& it = NewItem(m, false);
+        Vector3 sum{};
+        for (const ParticleSystem::Particle& p : ps->particles()) sum += p.position;
+        it.depth = Vector3::Dot(sum / static_cast<float>(ps->particleCount()) - cameraPosition, cameraForward);
+        it.source = Source::Particles;
+        it.component = ps;
+        it.color = m.color;
+    }
+    for (TrailRenderer* t : rw.trails) {
+        if (t->positionCount() == 0 || !inMask(t)) continue;
+        const Material* m = t->sharedMaterial().get();
+        Item& it = NewItem(m ? *m : *rw.defaultSpriteMaterial(), false);
+        it.depth = Vector3::Dot(t->transform()->position() - cameraPosition, cameraForward);
+        it.source = Source::Trail;
+        it.component = t;
+        RenderAccess::MarkVisible(*t, rw.renderPass);
+    }
+    for (SpriteRenderer* s : rw.sprites) {
+        if (!s->sprite || !inMask(s)) continue;
+        const Material* m = s->sharedMaterial() ? s->sharedMaterial().get() : rw.defaultSpriteMaterial().get();
+        Item& it = NewItem(*m, false);
+        it.program = shaders::kStreamTex;
+        it.texture = TextureFor(s->sprite->texture);
+        it.depth = Vector3::Dot(s->transform()->position() - cameraPosition, cameraForward);
+        it.source = Source::Sprite;
+        it.component = s;
+        it.color = Mul(s->color, m->color);
+        it.pose = s->transform()->localToWorldMatrix();
+        RenderAccess::MarkVisible(*s, rw.renderPass);
+    }
+    for (TextMesh* t : rw.texts) {
+        if (t->text.empty() || !inMask(t)) continue;
+        RenderAccess::Layout(*t);  // may add glyphs to the atlas, so before its upload
+        const Material* m = t->sharedMaterial() ? t->sharedMaterial().get() : rw.defaultSpriteMaterial().get();
+        Item& it = NewItem(*m, false);
+        it.program = shaders::kStreamTex;
+        it.texture = TextureFor(rw.glyphs().texture());
+        it.depth = Vector3::Dot(t->transform()->position() - cameraPosition, cameraForward);
+        it.source = Source::Text;
+        it.component = t;
+        it.color = Mul(t->color, m->color);
+        it.pose = t->transform()->localToWorldMatrix();
+        RenderAccess::MarkVisible(*t, rw.renderPass);
+    }
+}
+
+void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out) {
+    out.clear();
+    for (Item* it : list) {
+        if (it->mesh) {
+            const std::uint32_t index = static_cast<std::uint32_t>(instances.size());
+            Instance inst;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c) inst.rows[r * 4 + c] = it->pose.m[c][r];
+            inst.color[0] = it->color.r, inst.color[1] = it->color.g, inst.color[2] = it->color.b, inst.color[3] = it->color.a;
+            instances.push_back(inst);
+            if (!out.empty() && out.back().key->mesh && SameBatch(*out.back().key, *it) &&
+                out.back().first + out.back().count == index) {
+                ++out.back().count;
+            } else {
+                out.push_back({it, index, 1});
+            }
+        } else {
+            const std::uint32_t first = static_cast<std::uint32_t>(stream.size());
+            BuildStream(*it);
+            const std::uint32_t count = static_cast<std::uint32_t>(stream.size()) - first;
+            if (count == 0) continue;
+            if (!out.empty() && !out.back().key->mesh && SameBatch(*out.back().key, *it) &&
+                out.back().first + out.back().count == first) {
+                out.back().count += count;
+            } else {
+                out.push_back({it, first, count});
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream geometry
+// ---------------------------------------------------------------------------------------------
+
+void Renderer::Impl::Quad(const Vector3 corners[4], const Vector2 uv[4], Color c) {
+    StreamVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i].position[0] = corners[i].x, v[i].position[1] = corners[i].y, v[i].position[2] = corners[i].z;
+        v[i].uv[0] = uv[i].x, v[i].uv[1] = uv[i].y;
+        PutColor(v[i].color, c);
+    }
+    stream.push_back(v[0]), stream.push_back(v[1]), stream.push_back(v[2]);
+    stream.push_back(v[0]), stream.push_back(v[2]), stream.push_back(v[3]);
+}
+
+void Renderer::Impl::BuildShadows(RenderWorld& rw) {
+    shadowFirst = static_cast<std::uint32_t>(stream.size());
+    static const Vector2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (BlobShadow* s : rw.shadows) {
+        Vector3 at = s->transform()->position() + s->offset;
+        float radius = s->radius, alpha = s->opacity;
+        if (s->snapToGround) {
+            const float height = std::max(0.0f, at.y - s->groundHeight);
+            const float fade = s->fadeHeight > 0 ? Mathf::Clamp01(1.0f - height / s->fadeHeight) : 1.0f;
+            radius *= 0.5f + 0.5f * fade;
+            alpha *= fade;
+            at.y = s->groundHeight + 0.02f;
+        }
+        if (alpha <= 0 || radius <= 0 || !Visible(at, radius)) continue;
+        // Flat on the ground, corners clockwise seen from above.
+        const Vector3 corners[4] = {at + Vector3{-radius, 0, -radius}, at + Vector3{-radius, 0, radius},
+                                    at + Vector3{radius, 0, radius}, at + Vector3{radius, 0, -radius}};
+        Quad(corners, uv, Color(0, 0, 0, alpha));
+    }
+    shadowCount = static_cast<std::uint32_t>(stream.size()) - shadowFirst;
+}
+
+void Renderer::Impl::BuildStream(const Item& item) {
+    static const Vector2 quadUv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    switch (item.source) {
+        case Source::Particles: {
+            const auto& ps = *static_cast<const ParticleSystem*>(item.component);
+            const auto& particles = ps.particles();
+            // Back to front within the system as well, unless blending does not care (additive).
+            particleOrder.resize(particles.size());
+            particleDepth.resize(particles.size());
+            for (std::uint32_t i = 0; i < particles.size(); ++i) {
+                particleOrder[i] = i;
+                particleDepth[i] = Vector3::Dot(particles[i].position - cameraPosition, cameraForward);
+            }
+            const bool additive = item.blend % 11 == static_cast<int>(BlendFactor::One);
+            if (!additive)
+                std::sort(particleOrder.begin(), particleOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return particleDepth[a] != particleDepth[b] ? particleDepth[a] > particleDepth[b] : a < b;
+                });
+            for (std::uint32_t i : particleOrder) {
+                const ParticleSystem::Particle& p = particles[i];
+                const float t = p.age / p.lifetime;
+                Color c = ps.colorOverLifetime ? Color::Lerp(p.color, ps.endColor, t) : p.color;
+                c = Mul(c, item.color);
+                const float half = 0.5f * p.size * (1.0f + (ps.endSizeFactor - 1.0f) * t);
+                const Vector3 r = cameraRight * half, u = cameraUp * half;
+                const Vector3 corners[4] = {p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u};
+                Quad(corners, quadUv, c);
+            }
+            break;
+        }
+        case Source::Trail: {
+            const auto& tr = *static_cast<const TrailRenderer*>(item.component);
+            const auto& pts = tr.points();
+            const float now = RenderAccess::Now(tr);
+            const std::size_t n = pts.size();
+            const Vector3 head = tr.transform()->position();
+            const bool withHead = tr.emitting && (n == 0 || !(pts.back().position == head));
+            const std::size_t count = n + (withHead ? 1 : 0);
+            if (count < 2) break;
+            const auto pointAt = [&](std::size_t i) { return i < n ? pts[i].position : head; };
+            const auto ageAt = [&](std::size_t i) {
+                const float birth = i < n ? pts[i].birth : now;
+                return tr.time > 0 ? Mathf::Clamp01((now - birth) / tr.time) : 1.0f;
+            };
+            Vector3 prevL{}, prevR{};
+            Color prevC{};
+            for (std::size_t i = 0; i < count; ++i) {
+                const Vector3 p = pointAt(i);
+                const Vector3 along = pointAt(std::min(i + 1, count - 1)) - pointAt(i > 0 ? i - 1 : 0);
+                Vector3 side = Vector3::Cross(along, p - cameraPosition).normalized();
+                if (side == Vector3::zero()) side = cameraRight;
+                // t runs 0 at the object (newest) to 1 at the oldest end.
+                const float t = ageAt(i);
+                const float half = 0.5f * (tr.startWidth + (tr.endWidth - tr.startWidth) * t);
+                const Color c = Mul(Color::Lerp(tr.startColor, tr.endColor, t), item.color);
+                const Vector3 l = p - side * half, rr = p + side * half;
+                if (i > 0) {
+                    StreamVertex v[4];
+                    const Vector3 pos[4] = {prevL, l, rr, prevR};
+                    const Color col[4] = {prevC, c, c, prevC};
+                    const float vv[4] = {0, 0, 1, 1};
+                    for (int k = 0; k < 4; ++k) {
+                        v[k].position[0] = pos[k].x, v[k].position[1] = pos[k].y, v[k].position[2] = pos[k].z;
+                        v[k].uv[0] = static_cast<float>(i) / static_cast<float>(count - 1), v[k].uv[1] = vv[k];
+                        PutColor(v[k].color, col[k]);
+                    }
+                    stream.push_back(v[0]), stream.push_back(v[1]), stream.push_back(v[2]);
+                    stream.push_back(v[0]), stream.push_back(v[2]), stream.push_back(v[3]);
+                }
+                prevL = l, prevR = rr, prevC = c;
+            }
+            break;
+        }
+        case Source::Sprite: {
+            const auto& sr = *static_cast<const SpriteRenderer*>(item.component);
+            const Sprite& sp = *sr.sprite;
+            const Vector2 size = sp.size();
+            const float x0 = -sp.pivot.x * size.x, x1 = x0 + size.x;
+            const float y0 = -sp.pivot.y * size.y, y1 = y0 + size.y;
+            const float tw = sp.texture ? static_cast<float>(sp.texture->width) : 1.0f;
+            const float th = sp.texture ? static_cast<float>(sp.texture->height) : 1.0f;
+            float u0 = sp.rectMin.x / tw, u1 = (sp.rectMin.x + sp.rectSize.x) / tw;
+            float v0 = sp.rectMin.y / th, v1 = (sp.rectMin.y + sp.rectSize.y) / th;
+            if (sr.flipX) std::swap(u0, u1);
+            if (sr.flipY) std::swap(v0, v1);
+            const Vector3 corners[4] = {item.pose.MultiplyPoint3x4({x0, y0, 0}), item.pose.MultiplyPoint3x4({x0, y1, 0}),
+                                        item.pose.MultiplyPoint3x4({x1, y1, 0}), item.pose.MultiplyPoint3x4({x1, y0, 0})};
+            const Vector2 uv[4] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+            Quad(corners, uv, item.color);
+            break;
+        }
+        case Source::Text: {
+            auto& tm = *const_cast<TextMesh*>(static_cast<const TextMesh*>(item.component));
+            for (const TextMesh::Glyph& g : RenderAccess::Layout(tm)) {
+                const Vector3 corners[4] = {
+                    item.pose.MultiplyPoint3x4({g.min.x, g.min.y, 0}), item.pose.MultiplyPoint3x4({g.min.x, g.max.y, 0}),
+                    item.pose.MultiplyPoint3x4({g.max.x, g.max.y, 0}), item.pose.MultiplyPoint3x4({g.max.x, g.min.y, 0})};
+                const Vector2 uv[4] = {{g.uvMin.x, g.uvMin.y}, {g.uvMin.x, g.uvMax.y}, {g.uvMax.x, g.uvMax.y}, {g.uvMax.x, g.uvMin.y}};
+                Quad(corners, uv, item.color);
+            }
+            break;
+        }
+        case Source::Mesh: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------------
+
+Renderer::Impl::ProgramInfo* Renderer::Impl::UseProgram(int kind, const RenderWorld& rw) {
+    ProgramInfo* found = ProgramFor(kind);
+    if (!found) return nullptr;
+    ProgramInfo& p = *found;
+    if (boundProgram != p.id) {
+        glUseProgram(p.id);
+        boundProgram = p.id;
+    }
+    if (p.cameraStamp == cameraStamp) return &p;
+    p.cameraStamp = cameraStamp;
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj.m[0][0]);
+    glUniform3f(p.cameraPosition, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    glUniform3f(p.cameraForward, cameraForward.x, cameraForward.y, cameraForward.z);
+    const RenderSettingsState& s = rw.settings;
+    if (p.ambient >= 0) glUniform3f(p.ambient, s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
+    if (p.lightDirection >= 0) {
+        Vector3 dir{0, -1, 0};
+        Color color = Color::black();
+        if (!rw.lights.empty()) {
+            const Light& l = *rw.lights.front();
+            dir = l.transform()->forward();
+            color = l.color * l.intensity;
+        }
+        glUniform3f(p.lightDirection, dir.x, dir.y, dir.z);
+        glUniform3f(p.lightColor, color.r, color.g, color.b);
+    }
+    if (p.fog >= 0) {
+        glUniform3f(p.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
+        if (fogMode == 1) {
+            const float span = std::max(s.fogEnd - s.fogStart, 1e-4f);
+            glUniform2f(p.fog, -1.0f / span, s.fogEnd / span);
+        } else {
+            // e^-x = 2^(-x / ln 2); squared: e^-(x²) = 2^-((x / sqrt(ln 2))²).
+            const float ln2 = 0.69314718f;
+            glUniform2f(p.fog, fogMode == 2 ? s.fogDensity / ln2 : s.fogDensity / std::sqrt(ln2), 0.0f);
+        }
+    }
+    return &p;
+}
+
+void Renderer::Impl::SetBlend(int blend) {
+    if (blendState == blend) return;
+    const int opaque = static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero);
+    if (blend == opaque) {
+        glDisable(GL_BLEND);
+    } else {
+        if (blendState == opaque || blendState < 0) glEnable(GL_BLEND);
+        // Alpha keeps the framebuffer opaque where it was (screenshots have no holes).
+        glBlendFuncSeparate(ToGl(static_cast<BlendFactor>(blend / 11)), ToGl(static_cast<BlendFactor>(blend % 11)), GL_ONE,
+                            GL_ONE_MINUS_SRC_ALPHA);
+    }
+    blendState = blend;
+}
+
+void Renderer::Impl::SetCull(int cull) {
+    if (cullState == cull) return;
+    if (cull == kCullNone) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        if (cullState == kCullNone || cullState < 0) glEnable(GL_CULL_FACE);
+        // Front faces wind clockwise on screen (left-handed world, y-up window); a mirroring
+        // pose turns them the other way.
+        glFrontFace(cull == kCullFrontCw ? GL_CW : GL_CCW);
+    }
+    cullState = cull;
+}
+
+void Renderer::Impl::SetDepthWrite(bool on) {
+    if (depthWrite == static_cast<int>(on)) return;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    depthWrite = on;
+}
+
+void Renderer::Impl::BindTexture(GLuint t) {
+    if (boundTexture == t) return;
+    glBindTexture(GL_TEXTURE_2D, t);
+    boundTexture = t;
+}
+
+void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, const RenderWorld& rw) {
+    for (const Batch& b : batches) {
+        const Item& k = *b.key;
+        const ProgramInfo* found = UseProgram(k.program, rw);
+        if (!found) continue;
+        const ProgramInfo& p = *found;
+        SetBlend(k.blend);
+        SetCull(k.cull);
+        SetDepthWrite(k.zWrite);
+        BindTexture(k.texture ? k.texture : whiteTexture);
+        if (p.uvTransform >= 0) glUniform4fv(p.uvTransform, 1, k.uvTransform);
+        if (p.edge >= 0) glUniform1f(p.edge, 0.35f);
+        if (k.special && p.fill >= 0) {
+            const Material& m = *k.special;
+            static const int fillId = Shader::PropertyToID("_Fill");
+            static const int emptyId = Shader::PropertyToID("_EmptyColor");
+            glUniform1f(p.fill, m.GetFloat(fillId));
+            Color empty = Color::clear();
+            for (const Material::ColorProperty& c : m.colors())
+                if (c.id == emptyId) empty = c.value;
+            glUniform4f(p.emptyColor, empty.r, empty.g, empty.b, empty.a);
+        }
+        if (k.mesh) {
+            const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
+            glBindVertexArray(k.mesh->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            for (GLuint a = 0; a < 4; ++a)
+                glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.first) * 4), static_cast<GLsizei>(b.count));
+            stats.triangles += static_cast<int>(range.count / 3 * b.count);
+        } else {
+            glBindVertexArray(streamVao);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+            stats.triangles += static_cast<int>(b.count / 3);
+        }
+        ++stats.drawCalls;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------------------------
+
+void Renderer::Impl::Render(int width, int height) {
+    stats = Stats{};
+    if (!ready || width <= 0 || height <= 0) return;
+    RenderWorld& rw = world.System<RenderWorld>();
+    ++rw.renderPass;
+    if (--sweepCountdown == 0) {
+        sweepCountdown = 120;
+        Sweep();
+    }
+    // Nothing is assumed of the state other code left behind.
+    boundProgram = ~0u;
+    blendState = cullState = depthWrite = -1;
+    boundTexture = ~0u;
+    glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Lowest depth first, ties in joining order (an insertion sort: a handful of cameras, and
+    // unlike stable_sort it never allocates).
+    cameras.assign(rw.cameras.begin(), rw.cameras.end());
+    for (std::size_t i = 1; i < cameras.size(); ++i)
+        for (std::size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j) std::swap(cameras[j], cameras[j - 1]);
+    if (cameras.empty()) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (const Camera* cam : cameras) RenderCamera(rw, *cam, width, height);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width, int height) {
+    ++cameraStamp;
+    fogMode = rw.settings.fog ? Mathf::Clamp(static_cast<int>(rw.settings.fogMode), 1, 3) : 0;
+    SetUpCamera(cam, static_cast<float>(width) / static_cast<float>(height));
+    if (cam.clearFlags != CameraClearFlags::Nothing) {
+        SetDepthWrite(true);
+        GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+        if (cam.clearFlags == CameraClearFlags::SolidColor) {
+            const Color bg = cam.backgroundColor;
+            glClearColor(bg.r, bg.g, bg.b, 1.0f);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        glClear(bits);
+    }
+
+    // Items first (the vectors of pointers are filled once every item exists, as the item
+    // vector may move while it grows).
+    items.clear();
+    opaque.clear();
+    transparent.clear();
+    CollectMeshes(rw, cam);
+    CollectStream(rw, cam);
+    for (Item& it : items) (it.mesh && !it.transparentQueue ? opaque : transparent).push_back(&it);
+    std::sort(opaque.begin(), opaque.end(), OpaqueLess);
+    std::sort(transparent.begin(), transparent.end(), TransparentLess);
+
+    instances.clear();
+    stream.clear();
+    BuildBatches(opaque, opaqueBatches);
+    BuildShadows(rw);
+    BuildBatches(transparent, transparentBatches);
+
+    if (!instances.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const std::size_t bytes = instances.size() * sizeof(Instance);
+        if (bytes > instanceCapacity) {
+            instanceCapacity = std::max(bytes, instanceCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    }
+    if (!stream.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+        const std::size_t bytes = stream.size() * sizeof(StreamVertex);
+        if (bytes > streamCapacity) {
+            streamCapacity = std::max(bytes, streamCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), stream.data());
+    }
+
+    DrawBatches(opaqueBatches, rw);
+    const ProgramInfo* circle = shadowCount > 0 ? UseProgram(shaders::kStreamCircle, rw) : nullptr;
+    if (circle) {
+        SetBlend(static_cast<int>(BlendFactor::SrcAlpha) * 11 + static_cast<int>(BlendFactor::OneMinusSrcAlpha));
+        SetCull(kCullNone);
+        SetDepthWrite(false);
+        BindTexture(whiteTexture);
+        glUniform4f(circle->uvTransform, 1, 1, 0, 0);
+        glUniform1f(circle->edge, 0.2f);  // a wide dark core
+        // Lifted toward the camera in depth, so the disc never fights the ground it lies on.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        glBindVertexArray(streamVao);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(shadowFirst), static_cast<GLsizei>(shadowCount));
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        stats.triangles += static_cast<int>(shadowCount / 3);
+        ++stats.drawCalls;
+    }
+    DrawBatches(transparentBatches, rw);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renderer
+// ---------------------------------------------------------------------------------------------
+
+Renderer::Renderer(World& world) : impl_(std::make_unique<Impl>(world)) {}
+Renderer::~Renderer() { Shutdown(); }
+
+bool Renderer::Init(std::string& error) { return impl_->Init(error); }
+bool Renderer::initialized() const { return impl_->ready; }
+bool Renderer::isGLES() const { return impl_->gles; }
+void Renderer::Render(int width, int height) { impl_->Render(width, height); }
+void Renderer::Shutdown() { impl_->Shutdown(); }
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+
+bool Renderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgbaTopDown) const {
+    if (!impl_->ready || width <= 0 || height <= 0) return false;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    rgbaTopDown.resize(row * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgbaTopDown.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL's first row is the bottom one.
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rgbaTopDown.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         rgbaTopDown.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         rgbaTopDown.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+    return true;
+}
+
+}  // namespace drelk
