@@ -75,6 +75,10 @@ class MeshFilter : public Component {
     DRELK_COMPONENT(MeshFilter, Component)
 public:
     std::shared_ptr<const Mesh> mesh;
+    // The mesh is set by code, not content; a copy of the object draws the same mesh.
+    static void Describe(TypeBuilder<MeshFilter>& t) {
+        t.CopyAlso([](MeshFilter& d, const MeshFilter& s) { d.mesh = s.mesh; });
+    }
 };
 
 }  // namespace drelk

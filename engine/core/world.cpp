@@ -124,6 +124,7 @@ GameObject* CloneTree(World& w, const GameObject& src, Transform* parent, CloneM
         if (!type.create) continue;
         std::unique_ptr<Component> c = type.create();
         for (const FieldInfo& f : type.fields) f.copy(*c, *sc);
+        if (type.copyExtra) type.copyExtra(*c, *sc);
         A::Owner(*c) = dst;
         A::Enabled(*c) = sc->enabled();
         cm.Add(*sc, *c);

@@ -146,6 +146,9 @@ struct TypeInfo {
     std::vector<std::size_t> refFields;     ///< indices into `fields` of those that hold refs
     /// Components of this type are copied onto the pieces when their object is cut in two.
     bool travelsWithPieces = false;
+    /// Copies what a copy needs beyond the content fields (shared asset data set by code, such
+    /// as a mesh); runs after the fields are copied. Empty for most types.
+    std::function<void(Component& dst, const Component& src)> copyExtra;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
@@ -309,6 +312,12 @@ public:
                 return *this;
             }
         info_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    /// Also copies state that is not a content field when a component is copied.
+    TypeBuilder& CopyAlso(void (*copy)(T& dst, const T& src)) {
+        info_.copyExtra = [copy](Component& d, const Component& s) { copy(static_cast<T&>(d), static_cast<const T&>(s)); };
         return *this;
     }
 

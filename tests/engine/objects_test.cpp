@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "platform/mesh.h"
 
 namespace drelk::test {
 namespace {
@@ -323,6 +324,18 @@ TEST_F(Objects, InstantiatingALiveObjectCopiesItWithoutItsLifecycleState) {
     EXPECT_EQ(CountOf("Live.Start"), 1) << "only the copy starts";
     EXPECT_EQ(SceneRoots().size(), 2u);
     EXPECT_NE(copy, original->gameObject());
+}
+
+// A mesh is set by code, not content; a copy must still draw and collide with the same mesh.
+TEST_F(Objects, InstantiateCarriesAMeshSetByCode) {
+    GameObject* original = world.NewTemplateObject("Crate");
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->submeshes = {{0, 1, 2}};
+    original->AddComponent<MeshFilter>()->mesh = mesh;
+    const GameObject* copy = Instantiate(original);
+    ASSERT_NE(copy->GetComponent<MeshFilter>(), nullptr);
+    EXPECT_EQ(copy->GetComponent<MeshFilter>()->mesh.get(), mesh.get());
 }
 
 }  // namespace
