@@ -1,0 +1,185 @@
+// The local analytics provider (analytics_local.h): JSON lines in a file, a trace sink, and a
+// social SDK that finishes initialising one frame after it was asked.
+#include "engine/services/analytics_local.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/log.h"
+
+namespace drelk {
+
+namespace {
+
+// Calls that run in the PreUpdate step of a later frame than the one they were posted in.
+// Per world, so pending calls go with the world they were made in.
+class DeferredServiceCalls final : public World::SystemBase {
+public:
+    explicit DeferredServiceCalls(World& world) : world_(world) {
+        world.AddHook(FramePhase::PreUpdate, [this] { RunDue(); });
+    }
+    void Post(std::function<void()> fn) { pending_.push_back({world_.time.frameCount, std::move(fn)}); }
+
+private:
+    struct Pending {
+        std::uint32_t postedInFrame = 0;
+        std::function<void()> fn;
+    };
+    void RunDue() {
+        if (pending_.empty()) return;
+        // A call may post another: it waits for the next frame like any other.
+        std::vector<Pending> due;
+        std::vector<Pending> later;
+        for (Pending& p : pending_) (p.postedInFrame < world_.time.frameCount ? due : later).push_back(std::move(p));
+        pending_ = std::move(later);
+        for (Pending& p : due) p.fn();
+    }
+
+    World& world_;
+    std::vector<Pending> pending_;
+};
+
+std::string TimeStamp() {
+    const LocalTime t = Clock::Local();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+}  // namespace
+
+struct LocalAnalytics::State {
+    explicit State(std::string path) : path(std::move(path)), socialSdk(*this), analyticsSdk(*this) {}
+    ~State() {
+        if (file) std::fclose(file);
+    }
+
+    void Write(const char* sink, std::string_view name, const AnalyticsParams* params, std::optional<double> value) {
+        nlohmann::ordered_json line;
+        line["sink"] = sink;
+        line["name"] = std::string(name);
+        nlohmann::ordered_json paramsJson;
+        if (params && !params->empty()) {
+            paramsJson = ParamsJson(*params);
+            line["params"] = paramsJson;
+        }
+        if (value) line["value"] = *value;
+        line["time"] = TimeStamp();
+
+        if (!file && !openFailed) {
+            file = std::fopen(path.c_str(), "ab");
+            if (!file) {
+                openFailed = true;
+                Debug::LogWarning("analytics: cannot open " + path + " for writing; events are not kept");
+            }
+        }
+        if (file) {
+            // Replace, not throw, on bad UTF-8: frame code runs without exceptions.
+            const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            std::fputs(text.c_str(), file);
+            std::fputc('\n', file);
+            std::fflush(file);
+        }
+        if (trace) {
+            const std::string sinkName(sink);
+            const std::string eventName(name);
+            const double v = value.value_or(0);
+            trace(sinkName, eventName, params && !params->empty() ? &paramsJson : nullptr, value ? &v : nullptr);
+        }
+    }
+
+    class Social final : public SocialSdk {
+    public:
+        explicit Social(State& s) : s_(s) {}
+        bool IsInitialized() const override { return s_.initialized; }
+        void Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideApp) override {
+            s_.onHideApp = std::move(onHideApp);  // kept: the local SDK never covers the game
+            std::weak_ptr<State> weak = s_.self;
+            auto complete = [weak, done = std::move(onInitComplete)] {
+                const std::shared_ptr<State> state = weak.lock();
+                if (!state) return;  // the provider went away first: nobody is told
+                state->initialized = true;
+                if (done) done();
+            };
+            if (World* w = World::Current())
+                w->System<DeferredServiceCalls>().Post(std::move(complete));
+            else
+                complete();
+        }
+        // A remote SDK counts app openings from this call; locally there is nothing to count.
+        void ActivateApp() override {}
+        void LogAppEvent(std::string_view name, std::optional<float> valueToSum, const AnalyticsParams& params) override {
+            std::optional<double> v;
+            if (valueToSum) v = static_cast<double>(*valueToSum);
+            s_.Write("social", name, &params, v);
+        }
+        void LogPurchase(float amount, std::string_view currency, const AnalyticsParams& params) override {
+            AnalyticsParams all = params;
+            all.emplace_back("currency", std::string(currency));
+            s_.Write("social", "purchase", &all, static_cast<double>(amount));
+        }
+
+    private:
+        State& s_;
+    };
+
+    class Events final : public AnalyticsSdk {
+    public:
+        explicit Events(State& s) : s_(s) {}
+        void CustomEvent(std::string_view name, const AnalyticsParams& params) override {
+            s_.Write("analytics", name, &params, std::nullopt);
+        }
+        void Flush() override {}
+
+    private:
+        State& s_;
+    };
+
+    std::string path;
+    std::FILE* file = nullptr;
+    bool openFailed = false;
+    bool initialized = false;
+    std::function<void(bool)> onHideApp;
+    TraceSink trace;
+    std::weak_ptr<State> self;
+    Social socialSdk;
+    Events analyticsSdk;
+};
+
+LocalAnalytics::LocalAnalytics(std::string filePath) : state_(std::make_shared<State>(std::move(filePath))) {
+    state_->self = state_;
+}
+
+LocalAnalytics::~LocalAnalytics() {
+    if (&Analytics::social() == &state_->socialSdk) Analytics::SetSocial(nullptr);
+    if (&Analytics::analytics() == &state_->analyticsSdk) Analytics::SetAnalytics(nullptr);
+}
+
+SocialSdk& LocalAnalytics::social() { return state_->socialSdk; }
+AnalyticsSdk& LocalAnalytics::analytics() { return state_->analyticsSdk; }
+
+void LocalAnalytics::Install() {
+    Analytics::SetSocial(&state_->socialSdk);
+    Analytics::SetAnalytics(&state_->analyticsSdk);
+}
+
+void LocalAnalytics::SetTraceSink(TraceSink sink) { state_->trace = std::move(sink); }
+
+nlohmann::ordered_json LocalAnalytics::ParamsJson(const AnalyticsParams& params) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : params) {
+        if (const int* i = std::get_if<int>(&value))
+            out[key] = *i;
+        else if (const double* d = std::get_if<double>(&value))
+            out[key] = *d;
+        else if (const std::string* text = std::get_if<std::string>(&value))
+            out[key] = *text;
+    }
+    return out;
+}
+
+}  // namespace drelk
