@@ -16,6 +16,8 @@
 #include "app/session.h"
 #include "app/trace.h"
 #include "engine/core/settings_sqlite.h"
+#include "engine/services/analytics_local.h"
+#include "engine/ui/ui_system.h"
 #include "platform/engine.h"
 
 namespace drelk {
@@ -61,6 +63,17 @@ int RunApp(int argc, char** argv) {
     Trace trace(opt.trace, stdout, session.world());
     std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(dataDir + "/settings.db");
     session.UseSettings(store.get());
+    // Both analytics sinks append to a file in the data dir; the trace shows every event.
+    LocalAnalytics analytics(dataDir + "/analytics.jsonl");
+    analytics.SetTraceSink([&trace](const std::string& sink, const std::string& name,
+                                    const nlohmann::ordered_json* params, const double* value) {
+        nlohmann::ordered_json fields;
+        fields["name"] = name;
+        if (params) fields["params"] = *params;
+        if (value) fields["value"] = *value;
+        trace.Event(sink, std::move(fields));
+    });
+    analytics.Install();
 
     const std::string contentDir = opt.contentDir.empty() ? DefaultContentDir(argv[0]) : opt.contentDir;
     std::vector<std::string> errors;
@@ -111,7 +124,9 @@ int RunApp(int argc, char** argv) {
 
     session.StartScene();
 
-    ScriptPlayer player(std::move(script));
+    // A scripted click lands on the centre of the first active UI object of that name.
+    ScriptPlayer player(std::move(script),
+                        [&world](const std::string& name, Vector2& at) { return UiClickPoint(world, name, at); });
     const long frames = desktop ? desktop->Run(session, player, plan) : RunHeadless(session, player, plan, picture.get());
     trace.Exit(*store, frames);
     return 0;

@@ -34,6 +34,15 @@
 #define DRELK_HAS_AUDIO 1
 #endif
 
+#if __has_include("engine/ui/register_ui.h")
+#include "engine/ui/register_ui.h"
+#define DRELK_HAS_UI 1
+#endif
+#if defined(DRELK_HAS_UI) && defined(DRELK_HAS_RENDER) && __has_include("engine/render/ui_pass.h")
+#include "engine/render/ui_pass.h"
+#define DRELK_HAS_UI_PASS 1
+#endif
+
 #ifndef DRELK_SOURCE_CONTENT_DIR
 #define DRELK_SOURCE_CONTENT_DIR "content"
 #endif
@@ -60,6 +69,13 @@ void RegisterAllTypes() {
 #endif
 #ifdef DRELK_HAS_ANIM
     RegisterAnimationTypes(r);
+#endif
+#ifdef DRELK_HAS_UI
+    RegisterUiTypes(r);
+#endif
+#ifdef DRELK_HAS_UI_PASS
+    // Text is measured with the renderer's glyph atlas even where nothing is drawn.
+    UseRendererForUi();
 #endif
     RegisterGameTypes(r);
 }

@@ -18,6 +18,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/render_world.h"
 #include "engine/render/shaders.h"
+#include "engine/render/ui_pass.h"
 #include "platform/engine/log.h"
 
 namespace drelk {
@@ -215,6 +216,10 @@ struct Renderer::Impl {
     int depthWrite = -1;
     GLuint boundTexture = ~0u;
 
+    // The canvases: camera canvases after their camera, overlays last.
+    UiPass ui;
+    void DrawUi(const Camera* cam, int width, int height);
+
     bool Init(std::string& error);
     void Shutdown();
     bool CompileProgram(int kind, int fog, std::string& error);
@@ -376,6 +381,12 @@ bool Renderer::Impl::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    if (!ui.Init(gles, error)) {
+        Shutdown();
+        return false;
+    }
+    UseRendererForUi();
+
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "GL error " + std::to_string(e) + " while making the renderer's buffers";
         Shutdown();
@@ -397,6 +408,7 @@ void Renderer::Impl::Shutdown() {
         textures.clear();
         instanceVbo = streamVbo = streamVao = whiteTexture = 0;
         instanceCapacity = streamCapacity = 0;
+        ui.Shutdown(true);
         programFailed = false;
         ready = false;
         return;
@@ -421,6 +433,7 @@ void Renderer::Impl::Shutdown() {
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
     instanceVbo = streamVbo = streamVao = whiteTexture = 0;
     instanceCapacity = streamCapacity = 0;
+    ui.Shutdown(false);
     ready = false;
 }
 
@@ -1042,9 +1055,24 @@ void Renderer::Impl::Render(int width, int height) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const Camera* cam : cameras) RenderCamera(rw, *cam, width, height);
+    for (const Camera* cam : cameras) {
+        RenderCamera(rw, *cam, width, height);
+        DrawUi(cam, width, height);
+    }
+    DrawUi(nullptr, width, height);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawUi(const Camera* cam, int width, int height) {
+    const int before = stats.drawCalls;
+    ui.Draw(world, cam ? cam->gameObject() : nullptr, cameras, width, height, stats.drawCalls, stats.triangles);
+    if (stats.drawCalls == before) return;
+    // The pass changed GL state behind the cache: forget it, and test depth again.
+    boundProgram = ~0u;
+    blendState = cullState = depthWrite = -1;
+    boundTexture = ~0u;
+    glEnable(GL_DEPTH_TEST);
 }
 
 void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width, int height) {
