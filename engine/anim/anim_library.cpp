@@ -3,6 +3,8 @@
 // Sections: JSON reading · clips · controllers · library.
 #include "engine/anim/anim_library.h"
 
+#include "engine/content/json_read.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -31,42 +33,6 @@ std::string AnimError::Format() const {
 // --- JSON reading -----------------------------------------------------------------------------
 
 namespace {
-
-// Forwards to the DOM builder but keeps the parse error's text instead of throwing: loading
-// runs where exceptions are off.
-class ErrorKeepingSax {
-public:
-    explicit ErrorKeepingSax(json& out) : dom_(out, false) {}
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
-    bool string(std::string& v) { return dom_.string(v); }
-    bool binary(json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return dom_.start_object(n); }
-    bool key(std::string& k) { return dom_.key(k); }
-    bool end_object() { return dom_.end_object(); }
-    bool start_array(std::size_t n) { return dom_.start_array(n); }
-    bool end_array() { return dom_.end_array(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-        error = ex.what();
-        if (const auto close = error.find("] "); error.rfind("[json.", 0) == 0 && close != std::string::npos)
-            error = error.substr(close + 2);
-        return false;
-    }
-    std::string error;
-
-private:
-    nlohmann::detail::json_sax_dom_parser<json> dom_;
-};
-
-bool ParseJson(const std::string& text, json& out, std::string& error) {
-    ErrorKeepingSax sax(out);
-    const bool ok = json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true);
-    if (!ok) error = sax.error.empty() ? "malformed JSON" : "malformed JSON: " + sax.error;
-    return ok;
-}
 
 const json* Member(const json& obj, const char* key) {
     const auto it = obj.find(key);
@@ -606,31 +572,13 @@ AnimationLibrary::AnimationLibrary() = default;
 AnimationLibrary::~AnimationLibrary() = default;
 
 bool AnimationLibrary::LoadDir(const std::string& dir) {
-    namespace fs = std::filesystem;
     errors_.clear();
-    std::error_code ec;
-    const fs::path root(dir);
-    std::string label = root.filename().string();
-    if (label.empty()) label = root.parent_path().filename().string();  // "dir/" ends in a separator
-    if (!fs::exists(root, ec)) return true;
-    if (!fs::is_directory(root, ec)) {
-        errors_.push_back({label, "", "", "is not a folder"});
+    std::map<std::string, std::string> files;
+    std::vector<JsonFolderProblem> problems;
+    if (!ReadJsonFolder(dir, true, files, problems)) {
+        for (const JsonFolderProblem& p : problems) errors_.push_back({p.file, "", "", p.message});
         return false;
     }
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
-        if (!e.is_regular_file(ec) || e.path().extension() != ".json") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::string name = label + "/" + e.path().filename().string();
-        if (!in) {
-            errors_.push_back({name, "", "", "cannot be read"});
-            continue;
-        }
-        files[name] = text.str();
-    }
-    if (!errors_.empty()) return false;
     return LoadFiles(files);
 }
 

@@ -372,30 +372,13 @@ bool SoundBank::LoadFiles(const std::map<std::string, std::string>& files) {
 }
 
 bool SoundBank::LoadDir(const std::string& dir) {
-    namespace fs = std::filesystem;
     errors_.clear();
-    std::error_code ec;
-    const fs::path root(dir);
-    std::string label = root.filename().string();
-    if (label.empty()) label = root.parent_path().filename().string();  // "dir/" ends in a separator
-    if (!fs::is_directory(root, ec)) {
-        errors_.push_back({label, "", "", "no such folder: " + dir});
+    std::map<std::string, std::string> files;
+    std::vector<JsonFolderProblem> problems;
+    if (!ReadJsonFolder(dir, false, files, problems)) {
+        for (const JsonFolderProblem& p : problems) errors_.push_back({p.file, "", "", p.message});
         return false;
     }
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
-        if (!e.is_regular_file(ec) || e.path().extension() != ".json") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::string name = label + "/" + e.path().filename().string();
-        if (!in) {
-            errors_.push_back({name, "", "", "cannot be read"});
-            continue;
-        }
-        files[name] = text.str();
-    }
-    if (!errors_.empty()) return false;
     return LoadFiles(files);
 }
 

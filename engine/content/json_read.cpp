@@ -1,5 +1,9 @@
 #include "engine/content/json_read.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace drelk {
 
 namespace {
@@ -15,6 +19,35 @@ struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
     std::string error;
 };
 }  // namespace
+
+bool ReadJsonFolder(const std::string& dir, bool missingIsEmpty, std::map<std::string, std::string>& files,
+                    std::vector<JsonFolderProblem>& problems) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path root(dir);
+    std::string label = root.filename().string();
+    if (label.empty()) label = root.parent_path().filename().string();  // "dir/" ends in a separator
+    if (!fs::exists(root, ec) && missingIsEmpty) return true;
+    if (!fs::is_directory(root, ec)) {
+        problems.push_back({label, "no such folder: " + dir});
+        return false;
+    }
+    bool ok = true;
+    for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
+        if (!e.is_regular_file(ec) || e.path().extension() != ".json") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string name = label + "/" + e.path().filename().string();
+        if (!in) {
+            problems.push_back({name, "cannot be read"});
+            ok = false;
+            continue;
+        }
+        files[name] = text.str();
+    }
+    return ok;
+}
 
 bool ParseJson(const std::string& text, nlohmann::json& out, std::string& error) {
     KeepErrorSax sax(out);
