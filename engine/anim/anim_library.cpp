@@ -21,14 +21,7 @@ namespace drelk {
 
 using json = nlohmann::json;
 
-std::string AnimError::Format() const {
-    std::string s = file;
-    const auto add = [&s](const std::string& part) { s += s.empty() ? part : ": " + part; };
-    if (!objectPath.empty()) add("object '" + objectPath + "'");
-    if (!field.empty()) add("field '" + field + "'");
-    add(message);
-    return s;
-}
+std::string AnimError::Format() const { return FormatFault(file, objectPath, field, message); }
 
 // --- JSON reading -----------------------------------------------------------------------------
 

@@ -24,14 +24,7 @@ using json = nlohmann::json;
 
 // --- errors -------------------------------------------------------------------------------------
 
-std::string SoundError::Format() const {
-    std::string s = file;
-    const auto add = [&s](const std::string& part) { s += s.empty() ? part : ": " + part; };
-    if (!objectPath.empty()) add("object '" + objectPath + "'");
-    if (!field.empty()) add("field '" + field + "'");
-    add(message);
-    return s;
-}
+std::string SoundError::Format() const { return FormatFault(file, objectPath, field, message); }
 
 namespace {
 

@@ -20,6 +20,16 @@ struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
 };
 }  // namespace
 
+std::string FormatFault(const std::string& file, const std::string& objectPath, const std::string& field,
+                        const std::string& message) {
+    std::string s = file;
+    const auto add = [&s](const std::string& part) { s += s.empty() ? part : ": " + part; };
+    if (!objectPath.empty()) add("object '" + objectPath + "'");
+    if (!field.empty()) add("field '" + field + "'");
+    add(message);
+    return s;
+}
+
 bool ReadJsonFolder(const std::string& dir, bool missingIsEmpty, std::map<std::string, std::string>& files,
                     std::vector<JsonFolderProblem>& problems) {
     namespace fs = std::filesystem;

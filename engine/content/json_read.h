@@ -9,6 +9,11 @@
 
 namespace drelk {
 
+/// The one form of a content fault, as every loader reports it:
+/// "file: object '/Path': field 'Type.field': message" (parts that are empty are left out).
+std::string FormatFault(const std::string& file, const std::string& objectPath, const std::string& field,
+                        const std::string& message);
+
 /// A file that could not be read, or a folder problem, for the caller's own error type.
 struct JsonFolderProblem {
     std::string file;  ///< "<label>/<file name>", or the label for folder-level problems

@@ -24,12 +24,7 @@ namespace drelk {
 using json = nlohmann::json;
 using A = EngineAccess;
 
-std::string ContentError::Format() const {
-    std::string s = file;
-    if (!objectPath.empty()) s += ": object '" + objectPath + "'";
-    if (!field.empty()) s += ": field '" + field + "'";
-    return s + ": " + message;
-}
+std::string ContentError::Format() const { return FormatFault(file, objectPath, field, message); }
 
 // --- JSON reading -----------------------------------------------------------------------------
 
