@@ -13,6 +13,7 @@ struct EngineAccess {
     static bool& ActiveInHierarchy(GameObject& g) { return g.activeInHierarchy_; }
     static bool& IsTemplate(GameObject& g) { return g.isTemplate_; }
     static bool& KeepAcrossLoads(GameObject& g) { return g.keepAcrossLoads_; }
+    static std::uint32_t& WorldSlot(GameObject& g) { return g.worldSlot_; }
     static std::vector<std::unique_ptr<Component>>& Components(GameObject& g) { return g.components_; }
     static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
     static Transform*& Parent(Transform& t) { return t.parent_; }

@@ -120,12 +120,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto& s = parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
     } else {
-        auto& roots = const_cast<std::vector<GameObject*>&>(w.roots());
-        roots.erase(std::remove(roots.begin(), roots.end(), owner_), roots.end());
+        w.SetRoot(*owner_, false);
     }
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(this);
-    else const_cast<std::vector<GameObject*>&>(w.roots()).push_back(owner_);
+    else w.SetRoot(*owner_, true);
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
@@ -291,21 +290,8 @@ GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion
         Debug::LogError("Instantiate: the object to copy is none");
         return nullptr;
     }
-    World& w = W();
-    // Place before activation so Awake sees the final pose: clone the root under no activation.
-    GameObject* copy = nullptr;
-    {
-        const bool wasActive = original->activeSelf();
-        auto* src = const_cast<GameObject*>(original);
-        A::ActiveSelf(*src) = false;
-        copy = w.Clone(*original, parent);
-        A::ActiveSelf(*src) = wasActive;
-        A::ActiveSelf(*copy) = wasActive;
-    }
-    copy->transform()->SetPositionAndRotation(position, rotation);
-    const Transform* p = copy->transform()->parent();
-    if (copy->activeSelf() && (!p || p->gameObject()->activeInHierarchy())) w.Activate(*copy);
-    return copy;
+    const World::Pose pose{position, rotation};
+    return W().Clone(*original, parent, false, &pose);
 }
 
 void Destroy(Object* object) {

@@ -63,6 +63,7 @@ void World::RunHooks(FramePhase phase) {
 // --- objects ----------------------------------------------------------------------------------
 
 void World::Register(GameObject* g, Transform* parent, bool isTemplate) {
+    A::WorldSlot(*g) = static_cast<std::uint32_t>(objects_.size());
     objects_.emplace_back(g);
     A::IsTemplate(*g) = isTemplate || (parent && parent->gameObject()->isTemplate());
     if (parent) {
@@ -136,9 +137,10 @@ GameObject* CloneTree(World& w, const GameObject& src, Transform* parent, CloneM
 }
 }  // namespace
 
-GameObject* World::Clone(const GameObject& original, Transform* parent, bool asTemplate) {
+GameObject* World::Clone(const GameObject& original, Transform* parent, bool asTemplate, const Pose* pose) {
     CloneMap cm;
     GameObject* copy = CloneTree(*this, original, parent, cm, asTemplate);
+    if (pose) copy->transform()->SetPositionAndRotation(pose->position, pose->rotation);
     for (Component* c : cm.components) {
         const TypeInfo& type = c->Type();
         for (std::size_t idx : type.refFields) type.fields[idx].forEachRef(*c, [&](RefBase& r) { cm.Remap(r); });
@@ -321,8 +323,7 @@ void World::Unlink(GameObject& g) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), g.transform()), siblings.end());
         A::Parent(*g.transform()) = nullptr;
     } else {
-        auto& list = g.isTemplate() ? templateRoots_ : roots_;
-        list.erase(std::remove(list.begin(), list.end(), &g), list.end());
+        SetRoot(g, false);
     }
 }
 
@@ -383,9 +384,10 @@ void World::DestroyNow(Object& o) {
         // Free children first so that no transform outlives its parent's bookkeeping.
         std::vector<GameObject*> doomed(objects.rbegin(), objects.rend());
         for (GameObject* obj : doomed) {
-            auto it = std::find_if(objects_.begin(), objects_.end(), [obj](const auto& p) { return p.get() == obj; });
-            if (it != objects_.end()) {
-                std::swap(*it, objects_.back());
+            const std::uint32_t slot = A::WorldSlot(*obj);
+            if (slot < objects_.size() && objects_[slot].get() == obj) {
+                std::swap(objects_[slot], objects_.back());
+                A::WorldSlot(*objects_[slot]) = slot;
                 objects_.pop_back();
             }
         }
@@ -470,6 +472,12 @@ void World::Frame(float frameSeconds) {
 // --- scenes -----------------------------------------------------------------------------------
 
 void World::RequestLoad(int index) { pendingLoad_ = index; }
+
+void World::SetRoot(GameObject& g, bool isRoot) {
+    auto& list = g.isTemplate() ? templateRoots_ : roots_;
+    list.erase(std::remove(list.begin(), list.end(), &g), list.end());
+    if (isRoot) list.push_back(&g);
+}
 
 void World::KeepAcrossLoads(GameObject& g) {
     GameObject* root = g.transform()->root()->gameObject();

@@ -91,7 +91,14 @@ public:
     GameObject* NewTemplateObject(std::string_view name, Transform* parent = nullptr);
     /// Copies `original` with its subtree under `parent`; with `asTemplate` (and no parent) the
     /// copy becomes a template root. Activates the copy when it is active in hierarchy.
-    GameObject* Clone(const GameObject& original, Transform* parent, bool asTemplate = false);
+    /// With `pose`, the copy's root is placed at that world position and rotation before it
+    /// activates (so Awake sees the final pose).
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+    };
+    GameObject* Clone(const GameObject& original, Transform* parent, bool asTemplate = false,
+                      const Pose* pose = nullptr);
     const std::vector<GameObject*>& roots() const { return roots_; }
     const std::vector<GameObject*>& templates() const { return templateRoots_; }
     std::size_t objectCount() const { return objects_.size(); }
@@ -123,6 +130,8 @@ public:
     void LoadNow(int index);
     int activeScene() const { return activeScene_; }
     void KeepAcrossLoads(GameObject& g);
+    /// Moves a scene object into or out of the root list (re-parenting).
+    void SetRoot(GameObject& g, bool isRoot);
 
 private:
     friend class GameObject;
@@ -140,7 +149,7 @@ private:
     void Unlink(GameObject& g);
     void Forget(const std::vector<Component*>& components);
 
-    std::vector<std::unique_ptr<GameObject>> objects_;  // owner; index kept in slot order
+    std::vector<std::unique_ptr<GameObject>> objects_;  // owner; each object knows its slot
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> templateRoots_;
     std::vector<Component*> startQueue_;
