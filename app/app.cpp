@@ -18,11 +18,22 @@
 #include "engine/core/settings_sqlite.h"
 #include "engine/services/analytics_local.h"
 #include "engine/ui/ui_system.h"
+#include "platform/config.h"
 #include "platform/engine.h"
 
 namespace drelk {
 
 namespace {
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return true;
+}
 
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/drelk";
@@ -85,6 +96,17 @@ int RunApp(int argc, char** argv) {
     if (!session.content().HasScene(0)) {
         std::fprintf(stderr, "drelk: the content in %s has no scene 0\n", contentDir.c_str());
         return 1;
+    }
+
+    // Configuration: the shipped file, then the user's override in the data dir.
+    for (const std::string& file : {contentDir + "/config.json", dataDir + "/config.json"}) {
+        std::string text;
+        if (!ReadWholeFile(file, text)) continue;
+        std::string why;
+        if (!Config::Merge(text, &why)) {
+            std::fprintf(stderr, "drelk: %s: %s\n", file.c_str(), why.c_str());
+            return 1;
+        }
     }
 
     if (opt.autoplay) Debug::LogWarning("--autoplay: this scene has no player to drive yet");

@@ -9,5 +9,13 @@
 namespace drelk {
 void RegisterGameTypes(Registry& registry) {
     registry.AddTypes<ObjectPool, AnalyticsService, SoundManager, Sound>();
+    RegisterFlowTypes(registry);
+    RegisterScreenTypes(registry);
+    RegisterEconomyTypes(registry);
+    RegisterAdsTypes(registry);
+    RegisterSocialTypes(registry);
+    RegisterPlayerTypes(registry);
+    RegisterWorldTypes(registry);
+    RegisterEnemyTypes(registry);
 }
 }  // namespace drelk
