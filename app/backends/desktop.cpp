@@ -15,6 +15,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "engine/audio/audio_system.h"
+#include "platform/application.h"
 #include "platform/engine/log.h"
 
 namespace drelk {
@@ -261,6 +262,10 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(World& world, int width, in
     }
     auto s = std::make_unique<State>();
     s->world = &world;
+    // Links (rate, like, more) go to the desktop's browser.
+    Application::SetOpenUrlHandler([](std::string_view url) {
+        if (SDL_OpenURL(std::string(url).c_str()) != 0) Debug::LogWarning(std::string("cannot open ") + std::string(url) + ": " + SDL_GetError());
+    });
 
     // GL 3.3 core first, GLES 3.0 where the desktop has no such GL.
     struct Profile {

@@ -2,13 +2,15 @@
 #include "app/backends/backend.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "platform/application.h"
 
 namespace drelk {
 
 bool StepFrame(Session& session, ScriptPlayer& script, double elapsed, float frameSeconds) {
     const bool go = script.Apply(elapsed, session.input());
     session.Frame(frameSeconds);
-    return go;
+    // The game may ask to quit (the exit prompt's "YES").
+    return go && !Application::isQuitRequested();
 }
 
 }  // namespace drelk
