@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/autoplay.h"
 #include "app/backends/backend.h"
 #include "app/backends/desktop.h"
 #include "app/backends/graphics.h"
@@ -18,6 +19,7 @@
 #include "engine/core/settings_sqlite.h"
 #include "engine/services/analytics_local.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/UI.h"
 #include "platform/config.h"
 #include "platform/engine.h"
 
@@ -85,6 +87,12 @@ int RunApp(int argc, char** argv) {
         trace.Event(sink, std::move(fields));
     });
     analytics.Install();
+    // Every page that becomes current shows in the trace.
+    const EventConnection pages = UI::pageChanged().Subscribe([&trace](const std::string& name) {
+        nlohmann::ordered_json fields;
+        fields["name"] = name;
+        trace.Event("page", std::move(fields));
+    });
 
     const std::string contentDir = opt.contentDir.empty() ? DefaultContentDir(argv[0]) : opt.contentDir;
     std::vector<std::string> errors;
@@ -109,7 +117,6 @@ int RunApp(int argc, char** argv) {
         }
     }
 
-    if (opt.autoplay) Debug::LogWarning("--autoplay: this scene has no player to drive yet");
 
     World& world = session.world();
     world.time.targetFrameRate = opt.fps;
@@ -142,6 +149,12 @@ int RunApp(int argc, char** argv) {
         std::string why;
         picture = HeadlessPicture::Create(world, opt.width, opt.height, why);
         if (!picture) Debug::LogError("--screenshot: " + why + "; no picture is written");
+    }
+
+    std::unique_ptr<AutoPlayer> autoplayer;
+    if (opt.autoplay) {
+        autoplayer = std::make_unique<AutoPlayer>(world);
+        session.SetInputSource([&autoplayer](double elapsed, InputState& in) { autoplayer->Apply(elapsed, in); });
     }
 
     session.StartScene();

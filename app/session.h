@@ -2,6 +2,7 @@
 // A running game without a backend: the world, the loaded content, the settings store and the
 // game's types. The app's backends drive it frame by frame; end-to-end tests and benchmarks use
 // it directly.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     /// One frame of `seconds` real time (input for it set first through `input()`).
     void Frame(float seconds) { world_.Frame(seconds); }
 
+    /// A built-in input source run before every frame after the script (--autoplay); none: off.
+    void SetInputSource(std::function<void(double elapsed, InputState&)> source) { inputSource_ = std::move(source); }
+    void ApplyInputSource(double elapsed) {
+        if (inputSource_) inputSource_(elapsed, world_.input);
+    }
+
     World& world() { return world_; }
     InputState& input() { return world_.input; }
     const Content& content() const { return content_; }
@@ -37,6 +44,7 @@ public:
 private:
     World world_;
     Content content_;
+    std::function<void(double, InputState&)> inputSource_;
 };
 
 /// The shipped content folder: beside the executable (packaged builds), else the source tree's.

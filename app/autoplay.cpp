@@ -1,0 +1,153 @@
+#include "app/autoplay.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/ui/ui_system.h"
+#include "game/flow/Controller.h"
+#include "game/flow/GlobalData.h"
+#include "game/flow/Navigation.h"
+#include "game/flow/UI.h"
+#include "game/player/PlayerController.h"
+#include "game/world/FinishSpotView.h"
+#include "platform/engine.h"
+#include "platform/navigation.h"
+
+namespace drelk {
+
+namespace {
+
+// How long the player "looks" before acting, so pages and their animations settle as a
+// person would let them.
+constexpr double kSettle = 0.6;
+// Where the finger rests and how far it leans (fractions of the screen height).
+constexpr float kAnchorY = 0.28f;
+constexpr float kLean = 0.12f;
+// A new path is asked for this often while running, and a corner closer than this is passed.
+constexpr double kRepath = 0.25;
+constexpr float kCornerReached = 1.5f;
+
+bool ActiveNamed(const char* name) {
+    const GameObject* g = FindGameObject(name);
+    return g && g->activeInHierarchy();
+}
+
+}  // namespace
+
+void AutoPlayer::Release(InputState& in) {
+    if (!held_) return;
+    held_ = false;
+    in.pointerHeld = false;
+    in.pointerUp = true;
+}
+
+bool AutoPlayer::Tap(const char* name, InputState& in) {
+    Vector2 at{};
+    if (!ActiveNamed(name) || !UiClickPoint(world_, name, at)) return false;
+    in.pointer = at;
+    in.pointerDown = true;
+    in.pointerHeld = true;
+    releaseNext_ = true;
+    return true;
+}
+
+Vector3 AutoPlayer::Steer(double elapsed) {
+    const Controller* hub = Controller::self();
+    const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+    const Transform* body = pc ? pc->playerTransform.get() : nullptr;
+    const FinishSpotView* finish = FindObjectOfType<FinishSpotView>();
+    if (!body || !finish) return {};
+    const Vector3 from = body->position();
+    const Vector3 goal = finish->transform()->position();
+
+    // Follow the walkable path where the level has one; straight at the finish otherwise.
+    if (pathAt_ < 0 || elapsed - pathAt_ >= kRepath) {
+        pathAt_ = elapsed;
+        path_.clear();
+        // An incomplete way still leads toward the finish; empty when off the mesh.
+        if (NavMesh::HasMesh()) (void)NavMesh::CalculatePath(from, goal, path_);
+    }
+    Vector3 target = goal;
+    for (const Vector3& corner : path_) {
+        const float dx = corner.x - from.x, dz = corner.z - from.z;
+        if (std::sqrt(dx * dx + dz * dz) > kCornerReached) {
+            target = corner;
+            break;
+        }
+    }
+    Vector3 d{target.x - from.x, 0, target.z - from.z};
+    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+    if (len < 1e-4f) return {};
+    return {d.x / len, 0, d.z / len};
+}
+
+void AutoPlayer::Apply(double elapsed, InputState& in) {
+    if (releaseNext_) {
+        // The second half of a tap.
+        releaseNext_ = false;
+        in.pointerHeld = false;
+        in.pointerUp = true;
+        return;
+    }
+    if (in.pointerDown || in.pointerUp) return;  // a script event owns this frame
+
+    const auto enter = [&](Phase p) {
+        phase_ = p;
+        phaseSince_ = elapsed;
+    };
+    const double inPhase = elapsed - phaseSince_;
+    const bool loading = Navigation::Instance() && Navigation::Instance()->isLoading;
+
+    if (GlobalData::isGameOver) {
+        Release(in);
+        if (phase_ != Phase::Ended && phase_ != Phase::Tapping) enter(Phase::Ended);
+        if (phase_ == Phase::Ended && inPhase >= kSettle && !loading) {
+            // After a win the next level, after a loss the same one again.
+            if (Tap("NextButton", in) || Tap("RetryButton", in)) enter(Phase::Tapping);
+        } else if (phase_ == Phase::Tapping && inPhase >= 3 * kSettle) {
+            enter(Phase::Ended);  // the tap missed (a page still moving): try again
+        }
+        return;
+    }
+
+    if (!GlobalData::isToMove) {
+        // The menu, or a fresh scene after a reload.
+        Release(in);
+        if (phase_ != Phase::Waiting && phase_ != Phase::Pressing) enter(Phase::Waiting);
+        if (loading) {
+            phaseSince_ = elapsed;
+            return;
+        }
+        if (phase_ == Phase::Waiting && inPhase >= kSettle) {
+            // A drag on the menu starts the game; the play button is the fallback.
+            anchor_ = {in.screenWidth * 0.5f, in.screenHeight * kAnchorY};
+            in.pointer = anchor_;
+            in.pointerDown = true;
+            in.pointerHeld = true;
+            held_ = true;
+            enter(Phase::Pressing);
+        } else if (phase_ == Phase::Pressing && inPhase >= kSettle) {
+            Release(in);
+            if (!Tap("PlayButton", in)) enter(Phase::Waiting);
+        }
+        return;
+    }
+
+    // Playing: hold the finger and lean it the way to go (screen right = world +x, screen up =
+    // world +z).
+    if (phase_ != Phase::Running) enter(Phase::Running);
+    const Vector3 dir = Steer(elapsed);
+    const float lean = in.screenHeight * kLean;
+    if (!held_) {
+        anchor_ = {in.screenWidth * 0.5f, in.screenHeight * kAnchorY};
+        in.pointer = anchor_;
+        in.pointerDown = true;
+        held_ = true;
+    } else {
+        in.pointer = {anchor_.x + dir.x * lean, anchor_.y + dir.z * lean};
+    }
+    in.pointerHeld = true;
+}
+
+}  // namespace drelk
