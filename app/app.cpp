@@ -18,6 +18,10 @@
 #include "app/trace.h"
 #include "engine/core/settings_sqlite.h"
 #include "engine/services/analytics_local.h"
+#include "engine/services/games_local.h"
+#include "engine/services/http_curl.h"
+#include "engine/services/native_local.h"
+#include "engine/services/push_local.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/UI.h"
 #include "platform/config.h"
@@ -118,6 +122,20 @@ int RunApp(int argc, char** argv) {
     }
 
 
+    // The outside services: HTTP, push, games services and the native plugin, all local.
+    CurlHttpClient http;
+    Http::SetClient(&http);
+    LocalPushSdk push(dataDir + "/push.jsonl");
+    push.Install();
+    LocalGamesPlatform games(dataDir + "/games.json");
+    games.SetSignInAnswer(Config::GetString("games.signIn", "accept") == "accept");
+    games.Install();
+    LocalNativePlugin native(Config::GetString("share.picturesDir", dataDir + "/pictures"));
+    if (const auto answer = LocalNativePlugin::ParseAnswer(Config::GetString("native.permission", "granted"))) {
+        native.SetPermissionAnswer(*answer);
+    }
+    native.Install();
+
     World& world = session.world();
     world.time.targetFrameRate = opt.fps;
     session.input().screenWidth = opt.width;
@@ -164,6 +182,7 @@ int RunApp(int argc, char** argv) {
                         [&world](const std::string& name, Vector2& at) { return UiClickPoint(world, name, at); });
     const long frames = desktop ? desktop->Run(session, player, plan) : RunHeadless(session, player, plan, picture.get());
     trace.Exit(*store, frames);
+    Http::SetClient(nullptr);
     return 0;
 }
 

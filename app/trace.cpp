@@ -17,7 +17,8 @@ void OnLogLine(const LogLine& line, void* user) {
 Trace::Trace(bool enabled, std::FILE* out, const World& world) : enabled_(enabled), out_(out), world_(world) {
     if (!enabled_) return;
     LogRing::SetListener(&OnLogLine, this);
-    sceneConnection_ = SceneManager::sceneLoaded().Subscribe([this](int index) { Event("scene", {{"index", index}}); });
+    // Written as the build begins, so the scene line comes before what its objects report.
+    sceneConnection_ = SceneManager::sceneBuilding().Subscribe([this](int index) { Event("scene", {{"index", index}}); });
 }
 
 Trace::~Trace() {

@@ -489,6 +489,11 @@ Event<int>& SceneManager::sceneLoaded() {
     return event;
 }
 
+Event<int>& SceneManager::sceneBuilding() {
+    static Event<int> event;
+    return event;
+}
+
 void World::LoadNow(int index) {
     MakeCurrent();
     std::vector<GameObject*> old;
@@ -498,6 +503,7 @@ void World::LoadNow(int index) {
     ProcessDestroys();
 
     const std::size_t firstNew = roots_.size();
+    SceneManager::sceneBuilding().Invoke(index);
     building_ = true;
     if (sceneBuilder_) sceneBuilder_(*this, index);
     building_ = false;

@@ -1,5 +1,5 @@
 // The local analytics provider (analytics_local.h): JSON lines in a file, a trace sink, and a
-// social SDK that finishes initialising one frame after it was asked.
+// social SDK that finishes initialising at once, or a frame after it was asked.
 #include "engine/services/analytics_local.h"
 
 #include <cstdint>
@@ -53,6 +53,7 @@ std::string TimeStamp() {
 }  // namespace
 
 struct LocalAnalytics::State {
+    bool asyncInit = false;
     explicit State(std::string path) : path(std::move(path)), socialSdk(*this), analyticsSdk(*this) {}
     ~State() {
         if (file) std::fclose(file);
@@ -105,7 +106,7 @@ struct LocalAnalytics::State {
                 state->initialized = true;
                 if (done) done();
             };
-            if (World* w = World::Current())
+            if (World* w = World::Current(); w && s_.asyncInit)
                 w->System<DeferredServiceCalls>().Post(std::move(complete));
             else
                 complete();
@@ -168,6 +169,7 @@ void LocalAnalytics::Install() {
 }
 
 void LocalAnalytics::SetTraceSink(TraceSink sink) { state_->trace = std::move(sink); }
+void LocalAnalytics::SetAsyncInit(bool async) { state_->asyncInit = async; }
 
 nlohmann::ordered_json LocalAnalytics::ParamsJson(const AnalyticsParams& params) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();

@@ -10,9 +10,10 @@
 // A purchase is the line "purchase" with the amount as its value and the currency added to its
 // parameters as "currency". Activating the app writes nothing.
 //
-// The social SDK initialises successfully, asynchronously: `Init` finishes in the PreUpdate
-// step of the frame after the one it was called in (at once when no world is current), so the
-// game sees the same order as with a remote SDK. The analytics SDK needs no initialisation;
+// The social SDK initialises successfully. By default at once, inside `Init` (the SDK is on the
+// device, there is nothing to wait for, so the game's first reports are kept); with
+// `SetAsyncInit(true)` it finishes in the PreUpdate step of the frame after the one it was
+// called in (at once when no world is current), the order a remote SDK gives. The analytics SDK needs no initialisation;
 // `Flush` has nothing to do since lines are written at once.
 //
 // A trace sink, when set, hears every event as it is written (the app's --trace lines).
@@ -48,6 +49,8 @@ public:
     /// Installs both SDKs as the process's providers.
     void Install();
     void SetTraceSink(TraceSink sink);
+    /// Initialise the social SDK a frame after it is asked instead of at once.
+    void SetAsyncInit(bool async);
 
     /// The parameters as a JSON object, in their order (what the file and the trace show).
     static nlohmann::ordered_json ParamsJson(const AnalyticsParams& params);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/audio/UISound.h"
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/tween.h"
@@ -43,7 +44,7 @@ void SoundManager::Awake() {
 
 void SoundManager::CheckSound() {
     isSound = Settings().GetInt(IS_SOUND) == 0;
-    // The settings panel's sound icon follows this state once that panel exists.
+    UISound::UpdateSoundIcon(isSound);  // nothing while no settings panel lives
 }
 
 void SoundManager::PlaySound(AudioSource* source) {
@@ -88,6 +89,7 @@ void SoundManager::ToggleSound(const std::function<void(bool)>& isSoundOn) {
         if (isSoundOn) isSoundOn(true);
     }
     PlaySound(menuBG.get());
+    UISound::UpdateSoundIcon(isSound);
 }
 
 void SoundManager::PlayPerfectSound() {

@@ -15,5 +15,7 @@ int activeSceneIndex();
 bool isLoadPending();
 /// Raised after each build of a scene, with its index.
 Event<int>& sceneLoaded();
+/// Raised when a build of a scene begins (the old objects are gone, no new one exists yet).
+Event<int>& sceneBuilding();
 
 }  // namespace drelk::SceneManager

@@ -114,8 +114,9 @@ TEST_F(LocalAnalyticsTest, AnUnwritableFileLogsOnceAndTheTraceStillHears) {
     EXPECT_EQ(LogRing::Lines().size(), 1u);
 }
 
-TEST_F(LocalAnalyticsTest, InitialisationEndsInTheNextFrame) {
+TEST_F(LocalAnalyticsTest, AsynchronousInitialisationEndsInTheNextFrame) {
     LocalAnalytics local(path);
+    local.SetAsyncInit(true);
     int completions = 0;
     bool initialisedInCallback = false;
     local.social().Init(
@@ -145,6 +146,7 @@ public:
 // Asked from inside a frame (a component starting during play), it still waits for the next one.
 TEST_F(LocalAnalyticsTest, InitialisationAskedDuringAFrameWaitsForTheNext) {
     LocalAnalytics local(path);
+    local.SetAsyncInit(true);
     int completions = 0;
     GameObject* g = world.NewObject("Starter");
     g->AddComponent<StartHook>()->onStart = [&] { local.social().Init([&] { ++completions; }, nullptr); };
@@ -155,8 +157,23 @@ TEST_F(LocalAnalyticsTest, InitialisationAskedDuringAFrameWaitsForTheNext) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(LocalAnalyticsTest, TheServiceStartsTheInstalledProviderAndReportsGameStartAFrameLater) {
+// By default the local SDK is ready as soon as it is asked, so the first scene's report is kept.
+TEST_F(LocalAnalyticsTest, TheServiceStartsTheInstalledProviderAndTheFirstReportsAreKept) {
     LocalAnalytics local(path);
+    local.Install();
+    GameObject* g = world.NewObject("Analytics");
+    g->AddComponent<AnalyticsService>();
+    world.Activate(*g);
+    AnalyticsService::Report(AnalyticsService::MENU_SCENE);
+    const std::vector<std::string> lines = FileLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["name"], "game_start");
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["name"], "menu_scene");
+}
+
+TEST_F(LocalAnalyticsTest, TheServiceReportsGameStartAFrameLaterWithAnAsynchronousSdk) {
+    LocalAnalytics local(path);
+    local.SetAsyncInit(true);
     local.Install();
     GameObject* g = world.NewObject("Analytics");
     g->AddComponent<AnalyticsService>();
@@ -191,6 +208,7 @@ TEST_F(LocalAnalyticsTest, ACompletionOutlivingItsProviderIsDropped) {
     int completions = 0;
     {
         LocalAnalytics local(path);
+        local.SetAsyncInit(true);
         local.social().Init([&] { ++completions; }, nullptr);
     }
     world.Frame(1.0f / 60);

@@ -1,0 +1,223 @@
+// The local games-services provider (games_local.h): sign-in, scores and achievements kept in a
+// file, and the two screens built with the UI toolkit.
+#include "engine/services/games_local.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/services/native_deferred.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/ui.h"
+
+namespace drelk {
+
+namespace {
+
+constexpr const char* kLeaderboardScreen = "GamesLeaderboard";
+constexpr const char* kAchievementsScreen = "GamesAchievements";
+
+GameObject* UiObject(std::string_view name, Transform* parent) {
+    GameObject* g = CreateGameObject(name);
+    if (parent) g->transform()->SetParent(parent, false);
+    g->AddComponent<RectTransform>();
+    return g;
+}
+
+RectTransform* Place(GameObject* g, Vector2 anchorMin, Vector2 anchorMax, Vector2 position, Vector2 size) {
+    auto* rt = g->GetComponent<RectTransform>();
+    rt->anchorMin = anchorMin;
+    rt->anchorMax = anchorMax;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+Text* Label(std::string_view name, Transform* parent, std::string_view text, float size, Vector2 position,
+            Vector2 box, TextAnchor alignment = TextAnchor::MiddleCenter) {
+    GameObject* g = UiObject(name, parent);
+    Place(g, {0.5f, 1}, {0.5f, 1}, position, box);
+    auto* t = g->AddComponent<Text>();
+    t->text = std::string(text);
+    t->fontSize = size;
+    t->alignment = alignment;
+    t->color = Color::white();
+    return t;
+}
+
+void CloseScreens() {
+    for (const char* name : {kLeaderboardScreen, kAchievementsScreen})
+        if (GameObject* g = FindGameObject(name)) Destroy(g);
+}
+
+// A modal window over everything: a dimming panel, a rounded window with a title, the rows, and
+// a close button. Reference canvas 1080 × 1920, portrait.
+void ShowScreen(const char* name, std::string_view title, const std::vector<std::pair<std::string, std::string>>& rows,
+                std::string_view emptyText) {
+    CloseScreens();
+    GameObject* root = CreateGameObject(name);
+    root->AddComponent<RectTransform>();
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = 1000;
+    root->AddComponent<CanvasScaler>();
+
+    GameObject* dim = UiObject("Dim", root->transform());
+    dim->GetComponent<RectTransform>()->StretchToParent();
+    dim->AddComponent<Image>()->color = Color{0, 0, 0, 0.7f};  // also takes the touches below
+
+    GameObject* window = UiObject("Window", root->transform());
+    Place(window, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {920, 1300});
+    auto* panel = window->AddComponent<Image>();
+    panel->SetSprite("panel_rounded");
+    panel->type = ImageType::Sliced;
+    panel->color = Color{0.11f, 0.16f, 0.28f, 0.96f};
+
+    Label("Title", window->transform(), title, 84, {0, -60}, {860, 120});
+    if (rows.empty()) Label("Empty", window->transform(), emptyText, 52, {0, -420}, {820, 120});
+    float y = -220;
+    int index = 0;
+    for (const auto& [left, right] : rows) {
+        const std::string n = std::to_string(index++);
+        Label("Row" + n, window->transform(), left, 48, {-160, y}, {500, 90}, TextAnchor::MiddleLeft);
+        Label("Value" + n, window->transform(), right, 48, {270, y}, {300, 90}, TextAnchor::MiddleRight);
+        y -= 100;
+        if (y < -1100) break;  // what fits in the window
+    }
+
+    GameObject* close = UiObject("GamesClose", window->transform());
+    Place(close, {0.5f, 0}, {0.5f, 0}, {0, 110}, {420, 130});
+    auto* face = close->AddComponent<Image>();
+    face->SetSprite("panel_rounded");
+    face->type = ImageType::Sliced;
+    face->color = Color{0.95f, 0.55f, 0.15f, 1};
+    auto* button = close->AddComponent<Button>();
+    const Ref<GameObject> screen = root;
+    button->onClick.AddListener([screen] {
+        if (screen) Destroy(screen.get());
+    });
+    Text* caption = Label("Caption", close->transform(), "CLOSE", 56, {0, 0}, {420, 130});
+    Place(caption->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {420, 130});
+}
+
+std::string Percent(double p) {
+    if (p >= 100) return "UNLOCKED";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d%%", static_cast<int>(std::floor(p)));
+    return buf;
+}
+
+}  // namespace
+
+LocalGamesPlatform::LocalGamesPlatform(std::string filePath) : filePath_(std::move(filePath)) { Load(); }
+
+LocalGamesPlatform::~LocalGamesPlatform() {
+    if (&GamesServices::platform() == this) GamesServices::SetPlatform(nullptr);
+}
+
+void LocalGamesPlatform::Install() { GamesServices::SetPlatform(this); }
+
+long long LocalGamesPlatform::BestScore(std::string_view id) const {
+    const auto it = leaderboards_.find(id);
+    return it == leaderboards_.end() ? 0 : it->second;
+}
+
+double LocalGamesPlatform::Progress(std::string_view id) const {
+    const auto it = achievements_.find(id);
+    return it == achievements_.end() ? 0 : it->second;
+}
+
+void LocalGamesPlatform::Activate() { activated_ = true; }
+
+void LocalGamesPlatform::Answer(std::function<void(bool)> done, bool result) {
+    if (!done) return;
+    ServiceCalls::Later([done = std::move(done), result] { done(result); });
+}
+
+void LocalGamesPlatform::Authenticate(std::function<void(bool)> done) {
+    ServiceCalls::Later([weak = std::weak_ptr<LocalGamesPlatform*>(self_), done = std::move(done)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        LocalGamesPlatform& p = **self;
+        p.authenticated_ = p.acceptSignIn_;
+        if (done) done(p.authenticated_);
+    });
+}
+
+void LocalGamesPlatform::SignOut() { authenticated_ = false; }
+
+void LocalGamesPlatform::ReportScore(long long score, std::string_view id, std::function<void(bool)> done) {
+    if (!authenticated_ || id.empty()) return Answer(std::move(done), false);
+    auto it = leaderboards_.find(id);
+    if (it == leaderboards_.end()) leaderboards_.emplace(std::string(id), score);
+    else if (score > it->second) it->second = score;
+    Save();
+    Answer(std::move(done), true);
+}
+
+void LocalGamesPlatform::ReportProgress(std::string_view id, double percent, std::function<void(bool)> done) {
+    if (!authenticated_ || id.empty()) return Answer(std::move(done), false);
+    auto it = achievements_.find(id);
+    if (it == achievements_.end()) achievements_.emplace(std::string(id), percent);
+    else if (percent > it->second) it->second = percent;
+    Save();
+    Answer(std::move(done), true);
+}
+
+void LocalGamesPlatform::ShowLeaderboardUI() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [id, best] : leaderboards_) rows.push_back({"1. " + playerName_, std::to_string(best)});
+    ShowScreen(kLeaderboardScreen, "LEADERBOARD", rows, "NO SCORES YET");
+}
+
+void LocalGamesPlatform::ShowAchievementsUI() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [id, progress] : achievements_) rows.push_back({id, Percent(progress)});
+    ShowScreen(kAchievementsScreen, "ACHIEVEMENTS", rows, "NONE UNLOCKED YET");
+}
+
+void LocalGamesPlatform::Load() {
+    if (filePath_.empty()) return;
+    std::ifstream in(filePath_, std::ios::binary);
+    if (!in) return;  // a first run
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!j.is_object()) {
+        Debug::LogWarning("games: " + filePath_ + " is not readable; starting empty");
+        return;
+    }
+    if (const auto lb = j.find("leaderboards"); lb != j.end() && lb->is_object())
+        for (const auto& [id, v] : lb->items())
+            if (v.is_number()) leaderboards_[id] = v.get<long long>();
+    if (const auto ach = j.find("achievements"); ach != j.end() && ach->is_object())
+        for (const auto& [id, v] : ach->items())
+            if (v.is_number()) achievements_[id] = v.get<double>();
+}
+
+void LocalGamesPlatform::Save() const {
+    if (filePath_.empty()) return;
+    nlohmann::ordered_json j;
+    j["leaderboards"] = nlohmann::ordered_json::object();
+    j["achievements"] = nlohmann::ordered_json::object();
+    for (const auto& [id, v] : leaderboards_) j["leaderboards"][id] = v;
+    for (const auto& [id, v] : achievements_) j["achievements"][id] = v;
+    // Written beside, then renamed over: a crash never leaves half a file.
+    const std::string temp = filePath_ + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << j.dump();
+        if (!out) {
+            Debug::LogWarning("games: cannot write " + temp);
+            return;
+        }
+    }
+    if (std::rename(temp.c_str(), filePath_.c_str()) != 0) Debug::LogWarning("games: cannot replace " + filePath_);
+}
+
+}  // namespace drelk

@@ -1,0 +1,69 @@
+#pragma once
+// The score of the current game and the best score ever reached on this device.
+//
+// The score is static so it survives the scene reload of a revive; every change adds a whole
+// multiple of 10, so it always prints without a fraction. Points count only while the HUD page
+// exists. The best score lives in the settings store under "best_score_key" and each new best
+// is reported to the leaderboard.
+//
+// Every operation on the score is static: callers need not hold the scene's ScoreManager
+// (`ScoreManager::IncreaseScore(0)`, `ScoreManager::score`); `Instance()` is there for the
+// scene links (`rubyParent`) and the celebration sequence.
+#include <functional>
+#include <string_view>
+
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/sequence.h"
+
+namespace drelk {
+
+class ScoreManager : public Component {
+    DRELK_COMPONENT(ScoreManager, Component)
+public:
+    static constexpr std::string_view BEST_SCORE_KEY = "best_score_key";
+
+    /// The first manager created while it lives (a later one does not replace it).
+    static ScoreManager* Instance() { return instance_.get(); }
+
+    /// Score of the current game (a whole number); 0 when the app starts.
+    static inline double score = 0;
+    /// Set once the celebration sequence has run.
+    static inline bool isCelebrated = false;
+
+    /// HUD objects that the gift screens hide while they are open (content).
+    Ref<GameObject> rubyParent;
+
+    void Awake() override;
+
+    /// Back to 0 (every fresh game; not after a revive).
+    static void ResetScore();
+    /// Adds 10 (the argument is not used) and shows it on the HUD; nothing while no HUD page
+    /// exists.
+    static void IncreaseScore(int s);
+    /// When the score beats the stored best: reports it (truncated) to the leaderboard, stores
+    /// it, and calls `isToCelebrate(true)` if it is above 5. Otherwise nothing is called. A
+    /// missing callback is skipped.
+    static void SetBestScore(const std::function<void(bool)>& isToCelebrate);
+    /// The stored best score, 0 when none.
+    static int GetBestScore();
+
+    /// Marks the celebration, plays the `celebrate` cue, waits 4 s of game time.
+    Sequence CelebrateBestScore();
+    // Kept for content bindings; they do nothing.
+    void StopCelebration() {}
+    void ShowBestScoreCelebration() {}
+    void HideBestScoreCelebration() {}
+    void SetScoreToGameOverUI() {}
+
+    static void Describe(TypeBuilder<ScoreManager>& t);
+
+private:
+    // Content event lists reach the static operations through these.
+    void ResetScoreOp() { ResetScore(); }
+    void IncreaseScoreOp(int s) { IncreaseScore(s); }
+    static inline Ref<ScoreManager> instance_;
+};
+
+}  // namespace drelk

@@ -1,0 +1,180 @@
+#include "game/flow/LevelController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/economy/ScoreManager.h"
+#include "game/flow/Controller.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GlobalData.h"
+#include "game/foundation/ObjectPool.h"
+#include "game/player/CameraController.h"
+#include "game/screens/UIGamePlay.h"
+#include "game/services/AnalyticsService.h"
+#include "game/world/ComboMessageView.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace drelk {
+
+namespace {
+bool IsBossNumber(int n) { return n > 0 && n % 4 == 0; }
+
+// The entry at `index` when there is one, else a random one (nullptr for an empty list).
+GameObject* PickTemplate(const std::vector<Ref<GameObject>>& list, int index) {
+    const int count = static_cast<int>(list.size());
+    if (count == 0) return nullptr;
+    if (index < 0 || index >= count) index = Random::Range(0, count);
+    return list[static_cast<std::size_t>(index)].get();
+}
+}  // namespace
+
+void LevelController::Describe(TypeBuilder<LevelController>& t) {
+    t.Field("totalLevelProgression", &LevelController::totalLevelProgression)
+        .Field("levelIncrement", &LevelController::levelIncrement)
+        .Field("isSuccess", &LevelController::isSuccess)
+        .Field("coinOrLifePrefabs", &LevelController::coinOrLifePrefabs)
+        .Field("environments", &LevelController::environments)
+        .Field("worldMat", &LevelController::worldMat)
+        .Field("worldMat2", &LevelController::worldMat2)
+        .Field("worldMat3", &LevelController::worldMat3)
+        .Field("comboMessage", &LevelController::comboMessage)
+        .Field("levels", &LevelController::levels)
+        .Field("bosslevels", &LevelController::bosslevels)
+        .Field("debugEnv", &LevelController::debugEnv)
+        .Field("bossLevelAnim", &LevelController::bossLevelAnim)
+        .Field("comboCount", &LevelController::comboCount)
+        .Op("OnLevelFinish", &LevelController::OnLevelFinish)
+        .Op("LevelFinished", &LevelController::LevelFinished)
+        .Op("UpdateProgress", &LevelController::UpdateProgress)
+        .Op("CheckToShowCombo", &LevelController::CheckToShowCombo)
+        .Op("GetCoinOrLife", &LevelController::GetCoinOrLife)
+        .Op("SetEnvironment", &LevelController::SetEnvironment)
+        .Op("SetLevelProgression", &LevelController::SetLevelProgression);
+}
+
+void LevelController::Awake() {
+    if (!Settings().HasKey(LEVEL_KEY)) UnlockNewLevel();
+    if (!Settings().HasKey(NEXT_BOSS_KEY)) IncreaseNextBoss();
+}
+
+void LevelController::Start() { BuildLevel(); }
+
+void LevelController::BuildLevel() {
+    if (built_) return;
+    built_ = true;
+    const int n = GetCurrentLevelIndex();
+    const bool boss = IsBossNumber(n);
+    GameObject* level = boss ? PickTemplate(bosslevels, NextBossIndex()) : PickTemplate(levels, n - 1);
+    if (!level) {
+        Debug::LogError("LevelController: no level template for level " + std::to_string(n));
+        return;
+    }
+    GameObject* copy = Instantiate(level, Vector3{0, 0, 0}, Quaternion::identity());
+    copy->SetName(level->name());
+    copy->transform()->SetLocalEulerAngles({0, 0, 0});
+    copy->SetActive(true);
+    currentLevel_ = copy;
+    if (boss && bossLevelAnim) bossLevelAnim->SetActive(true);
+}
+
+int LevelController::GetCurrentLevelIndex() { return Settings().GetInt(LEVEL_KEY); }
+
+bool LevelController::IsBossLevel() { return IsBossNumber(GetCurrentLevelIndex()); }
+
+int LevelController::NextBossIndex() { return Settings().GetInt(NEXT_BOSS_KEY); }
+
+void LevelController::UnlockNewLevel() { Settings().SetInt(LEVEL_KEY, GetCurrentLevelIndex() + 1); }
+
+void LevelController::IncreaseNextBoss() {
+    UpdateEnvironmentIndex();
+    Settings().SetInt(NEXT_BOSS_KEY, NextBossIndex() + 1);
+}
+
+int LevelController::GetEnvironmentIndex() const {
+    if (debugEnv >= 0) return debugEnv;
+    return Settings().HasKey(ENV_KEY) ? Settings().GetInt(ENV_KEY) : 0;
+}
+
+void LevelController::UpdateEnvironmentIndex() {
+    const int next = GetEnvironmentIndex() + 1;
+    Settings().SetInt(ENV_KEY, next < static_cast<int>(environments.size()) ? next : 0);
+}
+
+void LevelController::SetEnvironment() {
+    if (environments.empty()) return;
+    const int index = GetEnvironmentIndex();
+    if (index < 0 || index >= static_cast<int>(environments.size())) {
+        Debug::LogError("LevelController: environment " + std::to_string(index) + " does not exist");
+        return;
+    }
+    const EnvironmentProperty* env = environments[static_cast<std::size_t>(index)].get();
+    if (!env) return;
+    if (Camera* cam = CameraController::mainCam.get()) cam->backgroundColor = env->skyColor;
+    RenderSettings::SetFogColor(env->skyColor);
+    if (worldMat) Material::Shared(worldMat->name)->color = env->worldColor;
+    const std::shared_ptr<Texture> texture = env->texture.empty() ? nullptr : Texture::Load(env->texture);
+    if (worldMat2) Material::Shared(worldMat2->name)->mainTexture = texture;
+    if (worldMat3) Material::Shared(worldMat3->name)->mainTexture = texture;
+}
+
+void LevelController::SetLevelProgression(int currentProgress) {
+    const int n = GetCurrentLevelIndex();
+    if (n == 1) totalLevelProgression = 1;
+    else totalLevelProgression = std::min(totalLevelProgression + n + levelIncrement, kMaxLevelProgression);
+    currentLevelProgression = currentProgress;
+}
+
+void LevelController::OnLevelFinish(bool success) {
+    isSuccess = success;
+    LevelFinished();
+}
+
+void LevelController::LevelFinished() {
+    Controller* hub = Controller::self();
+    if (hub && hub->gameController) hub->gameController->DoGameOver();
+    if (!isSuccess) return;  // a lost level stores nothing: the next game replays it
+    const int n = GetCurrentLevelIndex();
+    if (IsBossNumber(n)) IncreaseNextBoss();
+    AnalyticsService::ReportLevelAchieved(n);
+    AnalyticsService::LogAchievedLevelEvent("level " + std::to_string(n));
+    AnalyticsService::LevelProgress(n);
+    UnlockNewLevel();
+}
+
+void LevelController::UpdateProgress() {
+    ++currentLevelProgression;
+    if (UIGamePlay* hud = UIGamePlay::Instance()) {
+        hud->UpdateLevelUI();
+        hud->UpdateScore();
+    }
+    // Equality, so counts past the target do nothing more; and a unit counted after the game
+    // has ended (a late kill after a fall) must not turn a lost level into a won one.
+    if (totalLevelProgression == currentLevelProgression && !GlobalData::isGameOver) {
+        isSuccess = true;
+        LevelFinished();
+    }
+}
+
+void LevelController::CheckToShowCombo() {
+    const std::int64_t now = Clock::NowMs();
+    const std::int64_t since = now >= lastPeopleHitTime ? now - lastPeopleHitTime : lastPeopleHitTime - now;
+    if (since < kComboWindowMs) {
+        const int c = comboCount;
+        comboCount = c + 1;
+        if (comboMessage)
+            comboMessage->Show(c == 0 ? std::string("DOUBLE KILL!! x2") : "COMBO x" + std::to_string(c + 2));
+        ScoreManager::score += 10.0 * (c + 2);
+        ScoreManager::IncreaseScore(0);
+    } else {
+        comboCount = 0;
+    }
+    lastPeopleHitTime = now;
+}
+
+GameObject* LevelController::GetCoinOrLife() {
+    if (!coinOrLifePrefabs) return nullptr;
+    return coinOrLifePrefabs->Pool(Random::Range(0, 8) == 0 ? 1 : 0);
+}
+
+}  // namespace drelk

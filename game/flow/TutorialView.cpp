@@ -1,0 +1,25 @@
+#include "game/flow/TutorialView.h"
+
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace drelk {
+
+void TutorialView::Describe(TypeBuilder<TutorialView>& t) { t.Field("images", &TutorialView::images); }
+
+void TutorialView::Start() { StartSequence(Hints()); }
+
+Sequence TutorialView::Hints() {
+    co_await WaitForSeconds{kDelay};
+    // Every hint shows at once and fades out on its own tween.
+    for (const Ref<Image>& hint : images) {
+        if (!hint) continue;
+        hint->gameObject()->SetActive(true);
+        const Ref<Image> image = hint;
+        Tween::Fade(hint.get(), 0.0f, kFadeTime).OnComplete([image] {
+            if (image) image->gameObject()->SetActive(false);
+        });
+    }
+}
+
+}  // namespace drelk

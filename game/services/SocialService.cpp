@@ -1,0 +1,167 @@
+#include "game/services/SocialService.h"
+
+#include <cmath>
+#include <utility>
+
+#include "game/economy/ScoreManager.h"
+#include "game/screens/PopUp.h"
+#include "game/services/NativeActivity.h"
+#include "game/services/ShareAPI.h"
+#include "platform/config.h"
+#include "platform/engine.h"
+#include "platform/games_services.h"
+#include "platform/screen_capture.h"
+
+namespace drelk {
+
+namespace {
+constexpr int kAchievementScores[] = {5, 50, 75, 100, 200, 500, 1000};
+
+bool IsAuthenticated() { return GamesServices::platform().IsAuthenticated(); }
+bool Enabled() {
+    const SocialService* s = SocialService::Instance();
+    return s && s->isEnabled;
+}
+}  // namespace
+
+void SocialService::Describe(TypeBuilder<SocialService>& t) {
+    t.Field("isEnabled", &SocialService::isEnabled)
+        .Op("Share", &SocialService::ShareWithPermission)
+        .Op("UnlockAchievement", &SocialService::UnlockScoreAchievement)
+        .Op("ShowLeaderBoard", &SocialService::OpenLeaderBoard)
+        .Op("ShowAchievement", &SocialService::OpenAchievements);
+}
+
+void SocialService::Awake() {
+    if (!instance_) instance_ = this;
+    ACHIEVEMENT_IDS.clear();
+    for (const int score : kAchievementScores)
+        ACHIEVEMENT_IDS[score] = Config::GetString("games.achievements." + std::to_string(score));
+}
+
+void SocialService::Start() {
+    if (isEnabled) {
+        GamesServices::platform().Activate();
+        LoginCheck();
+    }
+    granted_ = NativeActivity::OnPermissionGranted().Subscribe([this](const std::string& p) { OnPermissionGranted(p); });
+    deniedOnce_ =
+        NativeActivity::OnPermissionDeniedOnce().Subscribe([this](const std::string& p) { OnPermissionDeniedOnce(p); });
+    deniedForever_ = NativeActivity::OnPermissionDeniedForever().Subscribe(
+        [this](const std::string& p) { OnPermissionDeniedForever(p); });
+}
+
+void SocialService::OnDestroy() {
+    granted_.Reset();
+    deniedOnce_.Reset();
+    deniedForever_.Reset();
+}
+
+void SocialService::LoginCheck() {
+    if (Settings().GetInt(IS_LOGGED_IN) == 0) Login([](bool) {});
+}
+
+void SocialService::Login(std::function<void(bool)> success) {
+    if (IsAuthenticated()) {
+        if (success) success(true);
+        return;
+    }
+    GamesServices::platform().Authenticate([success = std::move(success)](bool ok) {
+        if (ok) {
+            Settings().SetInt(IS_LOGGED_IN, 0);
+            if (success) success(true);
+            SetScore(ScoreManager::GetBestScore());
+        } else {
+            Settings().SetInt(IS_LOGGED_IN, 1);
+            if (success) success(false);
+        }
+    });
+}
+
+void SocialService::SetScore(int score) {
+    if (!Enabled() || !IsAuthenticated()) return;
+    GamesServices::platform().ReportScore(score, Config::GetString("games.leaderboard"), nullptr);
+}
+
+void SocialService::UnlockAchievement() {
+    const auto it = ACHIEVEMENT_IDS.find(static_cast<int>(std::trunc(ScoreManager::score)));
+    if (it != ACHIEVEMENT_IDS.end()) UnlockAchievement(it->second);
+}
+
+void SocialService::UnlockAchievement(std::string_view id) {
+    if (!IsAuthenticated()) return;
+    GamesServices::platform().ReportProgress(id, 100.0, nullptr);
+}
+
+void SocialService::ShowNetworkProblem() {
+    if (PopUp* popUp = PopUp::Instance()) popUp->Open("", kNetworkProblem, "", "OK", false, nullptr, nullptr);
+}
+
+void SocialService::ShowWithLogin(void (*show)()) {
+    if (IsAuthenticated()) {
+        show();
+        return;
+    }
+    Login([show](bool ok) {
+        if (ok) show();
+        else ShowNetworkProblem();
+    });
+}
+
+void SocialService::ShowLeaderBoard() {
+    ShowWithLogin([] { GamesServices::platform().ShowLeaderboardUI(); });
+}
+
+void SocialService::ShowAchievement() {
+    ShowWithLogin([] { GamesServices::platform().ShowAchievementsUI(); });
+}
+
+void SocialService::LogOut() {
+    Settings().SetInt(IS_LOGGED_IN, 1);
+    GamesServices::platform().SignOut();
+}
+
+void SocialService::Share(bool requestPermission) {
+    if (!requestPermission || NativeActivity::IsPermitted(AndroidPermission::WRITE_EXTERNAL_STORAGE)) {
+        Share(std::string(kShareTitle), std::string(kShareMessage));
+        return;
+    }
+    NativeActivity::RequestPremission(AndroidPermission::WRITE_EXTERNAL_STORAGE);
+}
+
+void SocialService::Share(std::string title, std::string message) {
+    StartSequence(ShareSequence(std::move(title), std::move(message)));
+}
+
+void SocialService::ShareLink(std::function<void(bool)> result) { (void)result; }
+void SocialService::InviteFriends(std::function<void(bool)> result) { (void)result; }
+
+// Answers to our own request; the share button is the only one asking, so any answer counts.
+void SocialService::OnPermissionGranted(const std::string&) { Share(false); }
+
+void SocialService::OnPermissionDeniedOnce(const std::string&) {
+    PopUp* popUp = PopUp::Instance();
+    if (!popUp) return;
+    const Ref<SocialService> self = this;
+    popUp->Open(
+        "", kPermissionNeeded, "ACCEPT", "SHARE ANYWAY", false,
+        [self](bool) {
+            if (self) self->Share(true);
+        },
+        [self](bool) {
+            if (self) self->Share(false);
+        });
+}
+
+void SocialService::OnPermissionDeniedForever(const std::string&) { Share(false); }
+
+Sequence SocialService::ShareSequence(std::string title, std::string message) {
+    // Read the screen only once this frame is completely drawn.
+    co_await WaitForEndOfFrame{};
+    RgbImage image;
+    ScreenCapture::ReadScreen(image);
+    std::string error;
+    if (!ShareAPI::ShareImage(title, message, image, &error)) Debug::LogError("share: " + error);
+}
+
+}  // namespace drelk

@@ -1,0 +1,98 @@
+// The shipped game scene: it starts on the menu with the first level built, play swaps to the
+// HUD once the menu's exit animation has run, a win shows the level-end banner whose animation
+// brings up the game-over page, and a loss brings that page up at once.
+#include "app/session.h"
+#include "flow_fixture.h"
+#include "game/flow/LevelFailFinishAnimation.h"
+
+namespace drelk::flowtest {
+namespace {
+
+class ShippedSceneTest : public ::testing::Test {
+protected:
+    ShippedSceneTest() {
+        LogRing::SetEchoToStderr(false);
+        GlobalData::ResetAll();
+        LevelController::currentLevelProgression = 0;
+        ScoreManager::score = 0;
+        Application::ResetForTests();
+        Time::SetTimeScale(1);
+        Random::InitState(3);
+        std::vector<std::string> errors;
+        loaded = session.LoadContent(DRELK_SOURCE_DIR "/content", errors);
+        for (const std::string& e : errors) ADD_FAILURE() << e;
+        if (loaded) session.StartScene();
+    }
+    ~ShippedSceneTest() override { LogRing::SetEchoToStderr(true); }
+
+    void Seconds(float s) {
+        for (int i = 0; i < static_cast<int>(std::lround(s / kFrame)); ++i) session.Frame(kFrame);
+    }
+    static std::string CurrentPage() {
+        GameObject* p = UI::Instance() ? UI::Instance()->currentActivePage.get() : nullptr;
+        return p ? p->name() : "";
+    }
+    void PlayUntilTheHud() {
+        Controller::self()->gameController->DoPlay();
+        Seconds(1);
+        ASSERT_EQ(CurrentPage(), "GamePlayPage");
+    }
+
+    Session session;
+    bool loaded = false;
+};
+
+TEST_F(ShippedSceneTest, StartsOnTheMenuWithTheFirstLevelBuilt) {
+    ASSERT_TRUE(loaded);
+    Seconds(0.1f);
+    EXPECT_EQ(CurrentPage(), "MenuPage");
+    ASSERT_NE(Controller::self(), nullptr);
+    LevelController& level = *Controller::self()->levelController;
+    ASSERT_NE(level.currentLevel(), nullptr);
+    EXPECT_EQ(level.currentLevel()->name(), "Level1");
+    EXPECT_EQ(session.world().settings().GetInt("LEVEL_KEY"), 1);
+    EXPECT_EQ(session.world().settings().GetInt("Env"), 1);
+    EXPECT_GE(level.environments.size(), 4u);
+    // The stored environment colours the world.
+    EXPECT_EQ(Material::Shared("World")->color, level.environments[1]->worldColor);
+    EXPECT_EQ(RenderSettings::fogColor(), level.environments[1]->skyColor);
+}
+
+TEST_F(ShippedSceneTest, PlayWaitsForTheMenusExitThenTheHudMarksTheGameRunning) {
+    ASSERT_TRUE(loaded);
+    Seconds(0.1f);
+    Controller::self()->gameController->DoPlay();
+    EXPECT_TRUE(GlobalData::isToMove);
+    EXPECT_FALSE(GlobalData::isInGamePlay);
+    Seconds(0.2f);
+    EXPECT_EQ(CurrentPage(), "MenuPage");  // still leaving
+    Seconds(0.5f);
+    EXPECT_EQ(CurrentPage(), "GamePlayPage");
+    EXPECT_TRUE(GlobalData::isInGamePlay);
+}
+
+TEST_F(ShippedSceneTest, AWinPlaysTheBannerBeforeTheGameOverPage) {
+    ASSERT_TRUE(loaded);
+    Seconds(0.1f);
+    PlayUntilTheHud();
+    Controller::self()->levelController->OnLevelFinish(true);
+    GameObject* banner = Controller::self()->gameController->levelFailFinishAnimation->gameObject();
+    EXPECT_TRUE(banner->activeInHierarchy());
+    Seconds(1.2f);
+    EXPECT_EQ(CurrentPage(), "GamePlayPage");
+    Seconds(1.0f);  // the banner's animation has ended
+    EXPECT_EQ(CurrentPage(), "GameOverPage");
+    EXPECT_EQ(session.world().settings().GetInt("LEVEL_KEY"), 2);
+}
+
+TEST_F(ShippedSceneTest, ALossBringsTheGameOverPageAtOnce) {
+    ASSERT_TRUE(loaded);
+    Seconds(0.1f);
+    PlayUntilTheHud();
+    Controller::self()->levelController->OnLevelFinish(false);
+    EXPECT_EQ(CurrentPage(), "GameOverPage");
+    EXPECT_FALSE(Controller::self()->gameController->levelFailFinishAnimation->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace drelk::flowtest
