@@ -355,6 +355,8 @@ protected:
 /// Content may instead name a procedural model: "model" one of "box", "sphere", "cylinder",
 /// "cone", "capsule" with "size" (box: the size; others: x = diameter, y = height), "color" (the
 /// model's vertex colour) and "segments" (round shapes); a MeshFilter is added when missing.
+/// The model is built only into a MeshFilter that has no mesh yet, so the pieces of a cut
+/// object (which carry a copy of its MeshRenderer) draw their own part, not the whole model.
 class MeshRenderer : public RendererBase {
     DRELK_COMPONENT(MeshRenderer, RendererBase)
 public:
@@ -374,7 +376,8 @@ public:
         t.Field("model", &MeshRenderer::model)
             .Field("size", &MeshRenderer::size)
             .Field("color", &MeshRenderer::color)
-            .Field("segments", &MeshRenderer::segments);
+            .Field("segments", &MeshRenderer::segments)
+            .TravelsWithPieces();
     }
 };
 

@@ -351,10 +351,11 @@ void RendererBase::Awake() {
 void MeshRenderer::Awake() {
     RendererBase::Awake();
     if (model.empty()) return;
+    MeshFilter* filter = GetComponent<MeshFilter>();
+    if (filter && filter->mesh) return;  // a cut piece, or a mesh set by code: keep it
     RenderWorld& rw = *RenderWorld::Current();
     std::shared_ptr<const Mesh> mesh = rw.Model(model, size, color, segments);
     if (!mesh) return;
-    MeshFilter* filter = GetComponent<MeshFilter>();
     if (!filter) filter = gameObject()->AddComponent<MeshFilter>();
     filter->mesh = std::move(mesh);
 }

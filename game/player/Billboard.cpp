@@ -1,0 +1,11 @@
+#include "game/player/Billboard.h"
+
+#include "platform/render.h"
+
+namespace drelk {
+
+void Billboard::Update() {
+    if (const Camera* cam = Camera::main()) transform()->LookAt(cam->transform()->position(), Vector3::down());
+}
+
+}  // namespace drelk
