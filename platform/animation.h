@@ -53,7 +53,8 @@ public:
     static int StringToHash(std::string_view name);
 
     // Parameters. Unknown names and mismatched kinds log a warning and change nothing; reads of
-    // them give false / 0. A trigger stays set until a transition that tests it is taken (which
+    // them give false / 0. One exception: SetBool on an int parameter stores 1 or 0 (an int
+    // that doubles as a flag, such as a pose number where 0 means none). A trigger stays set until a transition that tests it is taken (which
     // consumes it) or ResetTrigger.
     void SetBool(std::string_view name, bool value) { SetBool(StringToHash(name), value); }
     void SetInteger(std::string_view name, int value) { SetInteger(StringToHash(name), value); }

@@ -21,6 +21,16 @@ bool GetKeyDown(KeyCode key);
 /// Screen size in pixels.
 int screenWidth();
 int screenHeight();
+
+/// Whether more than one finger may be tracked. The engine only ever follows the primary
+/// pointer, so this is a switch the game sets (off) to state that it steers with one finger;
+/// it changes nothing about which pointer is reported.
+inline bool& multiTouchEnabledFlag() {
+    static bool enabled = true;
+    return enabled;
+}
+inline bool multiTouchEnabled() { return multiTouchEnabledFlag(); }
+inline void SetMultiTouchEnabled(bool on) { multiTouchEnabledFlag() = on; }
 }  // namespace Input
 
 }  // namespace drelk

@@ -122,6 +122,9 @@ public:
     /// Mass-normalised kinetic energy (m²/s², ½v²) below which a resting body may sleep after a
     /// while; 0 keeps the body always awake.
     float sleepThreshold = 0.005f;
+    /// Contacts and forces never turn the body (a character that must stay upright); it still
+    /// turns by MoveRotation and by its transform.
+    bool freezeRotation = false;
 
     bool kinematic() const { return isKinematic; }
     void SetKinematic(bool on);
@@ -162,7 +165,8 @@ public:
             .Field("useGravity", &Rigidbody::useGravity)
             .Field("isKinematic", &Rigidbody::isKinematic)
             .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity)
-            .Field("sleepThreshold", &Rigidbody::sleepThreshold);
+            .Field("sleepThreshold", &Rigidbody::sleepThreshold)
+            .Field("freezeRotation", &Rigidbody::freezeRotation);
     }
 
     void OnEnable() override;

@@ -491,6 +491,11 @@ AnimParam* FindParam(const Animator& self, AnimatorRuntime& rt, int id, AnimPara
 }  // namespace
 
 void Animator::SetBool(int id, bool value) {
+    for (AnimParam& p : rt_->params)
+        if (p.hash == id && p.type == AnimParamType::Int) {
+            p.i = value ? 1 : 0;  // an int that doubles as a flag (a pose number, 0 for none)
+            return;
+        }
     if (AnimParam* p = FindParam(*this, *rt_, id, AnimParamType::Bool, "bool")) p->b = value;
 }
 void Animator::SetInteger(int id, int value) {

@@ -60,7 +60,7 @@ void PhysicsWorld::ApplyForces(float dt) {
                 const btVector3 dw = body.getInvInertiaTensorWorld() * ToBt(b.torque * dt + b.angularImpulse) +
                                      ToBt(b.angularAcceleration * dt + b.angularVelocityChange);
                 body.setLinearVelocity(body.getLinearVelocity() + ToBt(dv));
-                body.setAngularVelocity(body.getAngularVelocity() + dw);
+                if (!b.freezeRotation) body.setAngularVelocity(body.getAngularVelocity() + dw);
                 ClampSpin(body, b.component->maxAngularVelocity);
                 body.activate(true);
             }

@@ -404,7 +404,8 @@ void PhysicsWorld::SyncBody(int slot) {
     BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
     const Rigidbody& rb = *b.component;
     if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
-        rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold)
+        rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold ||
+        rb.freezeRotation != b.freezeRotation)
         ApplySettings(b);
     const int layer = rb.gameObject()->layer();
     if (layer != b.layer) {
@@ -470,6 +471,9 @@ void PhysicsWorld::ApplySettings(BodyRecord& b) {
     b.useGravity = rb.useGravity;
     b.kinematic = rb.isKinematic;
     b.sleepThreshold = rb.sleepThreshold;
+    b.freezeRotation = rb.freezeRotation;
+    body.setAngularFactor(rb.freezeRotation ? btVector3(0, 0, 0) : btVector3(1, 1, 1));
+    if (rb.freezeRotation) body.setAngularVelocity(btVector3(0, 0, 0));
     if (rb.isKinematic) {
         body.setMassProps(0, btVector3(0, 0, 0));
         // A massless body is marked static by Bullet; a kinematic one must stay in the moving
@@ -649,7 +653,8 @@ Bounds PhysicsWorld::BoundsOf(const Collider& c) {
 void PhysicsWorld::Refresh(Rigidbody& rb) {
     BodyRecord& b = body(rb);
     if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
-        rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold)
+        rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold ||
+        rb.freezeRotation != b.freezeRotation)
         ApplySettings(b);
 }
 

@@ -79,7 +79,7 @@ struct BodyRecord {
     Vector3 scale{1, 1, 1};
     // The component's settings as last applied.
     float mass = 0, drag = -1, angularDrag = -1, sleepThreshold = -1;
-    bool useGravity = false, kinematic = false;
+    bool useGravity = false, kinematic = false, freezeRotation = false;
     int layer = 0;
     // What waits for the next step.
     Vector3 force{}, acceleration{}, impulse{}, velocityChange{};

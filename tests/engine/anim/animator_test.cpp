@@ -404,6 +404,29 @@ TEST_F(AnimatorTest, SpeedScalesTimeAndUnknownParametersAreWarnedAbout) {
                                       HasSubstr("Animator on 'Hero': no parameter with id")));
 }
 
+TEST_F(AnimatorTest, ABoolWrittenToAnIntParameterStoresOneOrZero) {
+    // A pose number that doubles as a flag: "won" sets 1, a later choice sets the pose.
+    std::map<std::string, std::string> files = HeroFiles();
+    files["anim/pose.json"] = R"({"controller": {
+        "parameters": [{"name": "Pose", "type": "int"}],
+        "states": [{"name": "Idle", "clip": "idle"}, {"name": "Run", "clip": "run"}],
+        "transitions": [{"from": "Idle", "to": "Run", "conditions": [{"param": "Pose", "mode": "greater", "value": 0}]}]}})";
+    Load(files);
+    Animator* a = MakeHero("pose");
+    Run(1);
+    struct Step {
+        bool value;
+        int stored;
+    } steps[] = {{true, 1}, {false, 0}, {true, 1}};
+    for (const Step& s : steps) {
+        a->SetBool("Pose", s.value);
+        EXPECT_EQ(a->GetInteger("Pose"), s.stored);
+    }
+    Run(1);
+    EXPECT_EQ(a->currentStateName(), "Run");
+    EXPECT_TRUE(LogRing::Lines().empty());
+}
+
 TEST_F(AnimatorTest, AnUnknownControllerIsAnErrorAndTheAnimatorStaysIdle) {
     Load(HeroFiles());
     Animator* a = MakeHero("villain");

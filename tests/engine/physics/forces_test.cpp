@@ -119,5 +119,28 @@ TEST_F(ForceTest, KinematicBodiesIgnoreForces) {
     EXPECT_EQ(rb->transform()->position(), Vector3::zero());
 }
 
+TEST_F(ForceTest, AFrozenBodyIsPushedButNeverTurnedByForces) {
+    struct Case {
+        bool freeze;
+        bool turns;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeze ? "frozen" : "free");
+        Rigidbody* rb = Body(1);
+        rb->freezeRotation = c.freeze;
+        const Quaternion start = rb->transform()->rotation();
+        rb->AddForceAtPosition({0, 0, 10}, rb->transform()->position() + Vector3{0.5f, 0, 0}, ForceMode::Impulse);
+        rb->AddTorque({0, 5, 0}, ForceMode::VelocityChange);
+        Steps(10);
+        EXPECT_GT(rb->velocity().z, 9.0f);  // the push itself still moves it
+        EXPECT_EQ(Quaternion::Angle(start, rb->transform()->rotation()) > 1.0f, c.turns);
+        // A turn asked for explicitly still happens.
+        rb->MoveRotation(Quaternion::Euler(0, 30, 0));
+        Steps(1);
+        EXPECT_TRUE(Quaternion::Near(rb->transform()->rotation(), Quaternion::Euler(0, 30, 0), c.freeze ? 0.01f : 90.0f));
+        DestroyImmediate(rb->gameObject());
+    }
+}
+
 }  // namespace
 }  // namespace drelk::test

@@ -1,0 +1,81 @@
+#pragma once
+// How the enemies, hazards and effects reach the rest of the game: the player (through the
+// hub), the gameplay flag, the pools and the sound cues. One place, so that every component
+// treats a missing player or pool the same way: as nothing to aim at or nothing to draw from.
+#include "game/audio/SoundManager.h"
+#include "game/enemies/EnemyController.h"
+#include "game/flow/Controller.h"
+#include "game/flow/GlobalData.h"
+#include "game/foundation/ObjectPool.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerView.h"
+#include "platform/audio.h"
+#include "platform/engine/object.h"
+#include "platform/engine/random.h"
+#include "platform/math.h"
+
+namespace drelk::EnemyLinks {
+
+inline PlayerController* Player() {
+    Controller* hub = Controller::self();
+    return hub ? hub->playerController.get() : nullptr;
+}
+
+/// The player's root, or nullptr while there is no player.
+inline Transform* PlayerTransform() {
+    PlayerController* p = Player();
+    return p ? p->playerTransform.get() : nullptr;
+}
+
+/// The player's position (the origin while there is no player, so distances stay finite).
+inline Vector3 PlayerPosition() {
+    const Transform* t = PlayerTransform();
+    return t ? t->position() : Vector3{};
+}
+
+inline bool IsInGamePlay() { return GlobalData::isInGamePlay; }
+
+inline bool PlayerOnGround() {
+    PlayerController* p = Player();
+    return p && p->playerView && p->playerView->isInGround;
+}
+
+inline bool IsInSwordTornadoMode() {
+    PlayerController* p = Player();
+    return p && p->isInSwordTornadoMode;
+}
+
+inline void IncreaseSwordProgress() {
+    if (PlayerController* p = Player()) p->IncreaseSwordProgress();
+}
+
+inline ObjectPool* ProjectilePool() {
+    Controller* hub = Controller::self();
+    EnemyController* ec = hub ? hub->enemyController.get() : nullptr;
+    return ec ? ec->projectilePool.get() : nullptr;
+}
+
+inline ObjectPool* ExplosivePool() {
+    PlayerController* p = Player();
+    return p ? p->explosivePool.get() : nullptr;
+}
+
+inline ObjectPool* SwordParticlePool() {
+    PlayerController* p = Player();
+    return p ? p->swordParticlePool.get() : nullptr;
+}
+
+/// A pooled one-shot of the cue `cue` of the sound manager, with a light haptic when `light`
+/// (a failure haptic otherwise). The haptic is felt even with sound off or no manager.
+inline void PlayCue(Ref<AudioSource> SoundManager::*cue, bool light = true) {
+    if (SoundManager* sm = SoundManager::Instance()) {
+        if (AudioSource* s = (sm->*cue).get()) sm->PoolAndPlay(s->gameObject());
+    }
+    if (light) SoundManager::HapticLight();
+    else SoundManager::HapticFail();
+}
+
+/// + with probability 2/3: an integer drawn from {0, 1, 2} is not 0.
+inline float RandomSign() { return Random::Range(0, 3) != 0 ? 1.0f : -1.0f; }
+
+}  // namespace drelk::EnemyLinks

@@ -1,0 +1,32 @@
+#include "game/enemies/EnemyWeaponView.h"
+
+#include "game/enemies/EnemyLinks.h"
+
+namespace drelk {
+
+void EnemyWeaponView::Describe(TypeBuilder<EnemyWeaponView>& t) {
+    t.Field("spawner", &EnemyWeaponView::spawner)
+        .Field("weaponIndex", &EnemyWeaponView::weaponIndex)
+        .Field("rb", &EnemyWeaponView::rb)
+        .Field("IsDead", &EnemyWeaponView::IsDead)
+        .Op("Shoot", &EnemyWeaponView::Shoot)
+        .Op("Dead", &EnemyWeaponView::Dead);
+}
+
+void EnemyWeaponView::Shoot() {
+    if (!EnemyLinks::IsInGamePlay() || IsDead) return;
+    ObjectPool* pool = EnemyLinks::ProjectilePool();
+    GameObject* shot = pool ? pool->Pool(weaponIndex) : nullptr;
+    if (!shot) return;
+    const Transform* muzzle = spawner ? spawner.get() : transform();
+    shot->transform()->SetPositionAndRotation(muzzle->position(), muzzle->rotation());
+    shot->SetActive(true);
+}
+
+void EnemyWeaponView::Dead() {
+    IsDead = true;
+    transform()->SetParent(nullptr, true);
+    if (rb) rb->SetKinematic(false);
+}
+
+}  // namespace drelk

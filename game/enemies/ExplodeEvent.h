@@ -1,0 +1,22 @@
+#pragma once
+// Makes an object explode once: two pooled explosion effects, the explosion sound and a
+// failure haptic. The pieces of a cut explosive carry a copy with `exploded` set, so they
+// never explode.
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+
+namespace drelk {
+
+class ExplodeEvent : public Component {
+    DRELK_COMPONENT(ExplodeEvent, Component)
+public:
+    /// Once set the object never explodes.
+    bool exploded = false;
+
+    /// Explodes now (content binds it); does nothing the second time.
+    void Explode();
+
+    static void Describe(TypeBuilder<ExplodeEvent>& t);
+};
+
+}  // namespace drelk

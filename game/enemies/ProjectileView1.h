@@ -1,0 +1,46 @@
+#pragma once
+// A pre-split projectile: two halves held together that fly straight at the player's chest and
+// fall apart (effect, sound, halves tumbling) on touching layer 13 or after 25 s. Used once:
+// breaking takes it out of the projectile pool.
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+namespace drelk {
+
+class ProjectileView1 : public Component {
+    DRELK_COMPONENT(ProjectileView1, Component)
+public:
+    /// What breaks it on contact.
+    static constexpr int kBreakLayer = 13;
+
+    Vector3 dir{};
+    float speed = 0;
+    float dt = 0;
+    Ref<TrailRenderer> trailRenderer;
+    float yOffset = 0.5f;
+    bool Dead = false;
+    /// Unused by this kind (kept so both kinds read alike in content).
+    Ref<GameObject> deadCollider;
+    float minProjectileSpeed = 2;
+    float maxProjectileSpeed = 3;
+    /// The whole projectile's body and its two halves.
+    Ref<Rigidbody> rb;
+    Ref<Rigidbody> rb1;
+    Ref<Rigidbody> rb2;
+
+    /// Launch: aimed at the player's chest, speed drawn, body kinematic.
+    void OnEnable() override;
+    void Update() override;
+    void OnTriggerEnter(Collider* other) override;
+
+    /// Breaks apart where it is; the argument changes nothing.
+    void Disable(bool forceRemove);
+
+    static void Describe(TypeBuilder<ProjectileView1>& t);
+};
+
+}  // namespace drelk

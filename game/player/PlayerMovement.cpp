@@ -1,0 +1,79 @@
+#include "game/player/PlayerMovement.h"
+
+#include <cmath>
+
+#include "game/flow/GlobalData.h"
+#include "game/player/PlayerView.h"
+#include "game/player/VirtualJoystick.h"
+#include "platform/engine/time.h"
+#include "platform/input.h"
+
+namespace drelk {
+
+namespace {
+constexpr float kRunFov = 60;
+
+// `current` turned toward `target` by at most `maxRadians`, keeping its length. A zero target
+// (no steering) leaves it as it is.
+Vector3 TurnToward(Vector3 current, Vector3 target, float maxRadians) {
+    const float length = current.magnitude();
+    const Vector3 from = current.normalized();
+    const Vector3 to = target.normalized();
+    if (length == 0 || to == Vector3{} || maxRadians <= 0) return current;
+    const float angle = Vector3::Angle(from, to) * Mathf::Deg2Rad;
+    if (angle <= maxRadians) return to * length;
+    Vector3 axis = Vector3::Cross(from, to);
+    if (axis.sqrMagnitude() < 1e-12f) axis = Vector3::up();  // opposite: turn about the up axis
+    return (Quaternion::AngleAxis(maxRadians * Mathf::Rad2Deg, axis) * from) * length;
+}
+}  // namespace
+
+void PlayerMovement::Describe(TypeBuilder<PlayerMovement>& t) {
+    t.Field("joystick", &PlayerMovement::joystick).Field("pv", &PlayerMovement::pv).Field("isDown", &PlayerMovement::isDown);
+}
+
+void PlayerMovement::Start() {
+    cam = Camera::main();
+    rigid = GetComponent<Rigidbody>();
+    // The joystick lives in the scene's canvas, outside the player's template: a scene that
+    // does not link it gets the one joystick there is.
+    if (!joystick) joystick = FindObjectOfType<VirtualJoystick>();
+}
+
+void PlayerMovement::Update() {
+    if (!GlobalData::isToMove) return;
+    PlayerView* view = pv.get();
+    if (Input::GetMouseButtonDown(0)) {
+        if (view) {
+            view->selectedFov = kRunFov;
+            view->StartRunning();
+        }
+        isDown = true;
+    }
+    if (Input::GetMouseButtonUp(0)) {
+        if (view) {
+            view->selectedFov = kRunFov;
+            view->StopRunning();
+        }
+        isDown = false;
+    }
+}
+
+void PlayerMovement::FixedUpdate() {
+    if (!GlobalData::isToMove) return;
+    const PlayerView* view = pv.get();
+    const VirtualJoystick* stick = joystick.get();
+    Rigidbody* body = rigid.get();
+    if (!view || !stick || !body) return;
+    // Standing on the ground with the finger up: stay. In the air the jump carries on.
+    if (!isDown && view->isInGround) return;
+    const float factor = view->isInGround ? stick->distance : 1.0f;
+    const Transform* root = transform();
+    const Vector3 forward = root->forward();
+    body->MovePosition(root->position() + forward * (Time::fixedDeltaTime() * view->moveSpeed * factor));
+    const Vector3 heading = TurnToward(forward, stick->InputDirection, view->rotationSpeed * stick->distance * Time::deltaTime());
+    // Through the body, so the turn lands together with this step's move.
+    body->MoveRotation(Quaternion::LookRotation(heading));
+}
+
+}  // namespace drelk

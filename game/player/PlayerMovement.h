@@ -1,0 +1,42 @@
+#pragma once
+// Moves the player: a press anywhere starts the run and a release stops it (each frame), and
+// each physics step carries the body forward and turns it toward the joystick's direction.
+// Nothing happens while the player may not move (`GlobalData::isToMove` false).
+//
+// On the ground the joystick's strength scales both speed and turning, and a lifted finger
+// stops the player at once; in the air the player keeps flying forward at full factor.
+// The joystick's direction is a world direction (screen right = +x, screen up = +z).
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+namespace drelk {
+
+class VirtualJoystick;
+class PlayerView;
+
+class PlayerMovement : public Component {
+    DRELK_COMPONENT(PlayerMovement, Component)
+public:
+    Ref<VirtualJoystick> joystick;
+    /// The root's body, taken on the first frame.
+    Ref<Rigidbody> rigid;
+    Ref<PlayerView> pv;
+    /// The finger is down.
+    bool isDown = false;
+    /// The main camera, taken on the first frame.
+    Ref<Camera> cam;
+
+    /// Takes the camera and body (and the scene's joystick when `joystick` is unlinked).
+    void Start() override;
+    /// Press and release.
+    void Update() override;
+    /// Movement and turning.
+    void FixedUpdate() override;
+
+    static void Describe(TypeBuilder<PlayerMovement>& t);
+};
+
+}  // namespace drelk

@@ -1,0 +1,20 @@
+#pragma once
+// A silent point pop-up; content switches it off through Disable.
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/render.h"
+
+namespace drelk {
+
+class PointPopUpView : public Component {
+    DRELK_COMPONENT(PointPopUpView, Component)
+public:
+    Ref<TextMesh> text;
+
+    void Disable();
+
+    static void Describe(TypeBuilder<PointPopUpView>& t);
+};
+
+}  // namespace drelk

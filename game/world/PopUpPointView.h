@@ -1,0 +1,24 @@
+#pragma once
+// A point pop-up with a sound: the sound plays when the pop-up appears; content switches it
+// off (at the end of its animation) through Deactivate.
+#include "platform/audio.h"
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/render.h"
+
+namespace drelk {
+
+class PopUpPointView : public Component {
+    DRELK_COMPONENT(PopUpPointView, Component)
+public:
+    Ref<TextMesh> text;
+    Ref<AudioSource> sound;
+
+    void OnEnable() override;
+    void Deactivate();
+
+    static void Describe(TypeBuilder<PopUpPointView>& t);
+};
+
+}  // namespace drelk
