@@ -21,6 +21,7 @@
 #include "engine/services/games_local.h"
 #include "engine/services/http_curl.h"
 #include "engine/services/native_local.h"
+#include "engine/services/purchasing_local.h"
 #include "engine/services/push_local.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/UI.h"
@@ -135,6 +136,12 @@ int RunApp(int argc, char** argv) {
         native.SetPermissionAnswer(*answer);
     }
     native.Install();
+
+    // The sandbox store: a confirm dialog for real-money products unless --store answers.
+    LocalPurchasing::Mode storeMode = LocalPurchasing::Mode::Ask;
+    if (!opt.store.empty()) (void)LocalPurchasing::ParseMode(opt.store, storeMode);  // checked by ParseOptions
+    LocalPurchasing purchasing(storeMode);
+    purchasing.Install();
 
     World& world = session.world();
     world.time.targetFrameRate = opt.fps;

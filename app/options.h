@@ -25,7 +25,7 @@ struct Options {
     bool trace = false;
     std::string screenshot;
     std::string ads = "ready";
-    std::string store = "accept";
+    std::string store;  // empty: the sandbox store asks with its confirm dialog
     bool help = false;
 };
 

@@ -1,0 +1,188 @@
+#pragma once
+// The game's store: the product catalogue, coins, ownership and purchases.
+//
+// Coins and owned items are ints in the settings store, keyed by the currency id
+// ("VIRTUAL_CURRENCY") or the item / product id (owned means exactly 1). Only this class writes
+// them. Items sold for coins are bought here on the device; real-money products (coin packs, ad
+// removal, subscriptions) go through the in-app purchasing service (platform/purchasing.h).
+// Every purchase and every grant ends with `OnPurchaseComplete(id, success)`.
+//
+// Coins never go wrong: the writes of one purchase land together in one settings transaction
+// (a coin purchase's ownership and new balance; a coin pack's credit together with the purchasing
+// service's receipt of it), and no write ever leaves a balance below 0.
+//
+// The catalogue is content: each record is a small component on a child object of the store
+// (named after its id, by convention), listed in the store's four lists in catalogue order.
+//
+// The purchasing service is initialised at most once per run of the app: the controller is
+// static and outlives scene reloads, and the service talks to a static listener that forwards to
+// the static operations below, so an answer arriving after a reload still lands.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/event.h"
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+#include "platform/purchasing.h"
+
+namespace drelk {
+
+/// How a non-consumable product is paid for.
+enum class CurrencyType {
+    REAL = 0,     ///< real money, through the purchasing service
+    VIRTUAL = 1,  ///< coins, on the device
+};
+
+/// A currency of the catalogue (content only: nothing reads the list).
+class VirtualCurrency : public Component {
+    DRELK_COMPONENT(VirtualCurrency, Component)
+public:
+    std::string id;
+    static void Describe(TypeBuilder<VirtualCurrency>& t) { t.Field("id", &VirtualCurrency::id); }
+};
+
+/// A coin pack: a store product that grants `balance` coins per purchase.
+class ConsumableProduct : public Component {
+    DRELK_COMPONENT(ConsumableProduct, Component)
+public:
+    std::string id;  ///< store product id
+    int balance = 0;
+    /// Settings key of the currency credited; empty means "VIRTUAL_CURRENCY".
+    std::string virtualCurrencyID;
+    static void Describe(TypeBuilder<ConsumableProduct>& t) {
+        t.Field("id", &ConsumableProduct::id)
+            .Field("balance", &ConsumableProduct::balance)
+            .Field("virtualCurrencyID", &ConsumableProduct::virtualCurrencyID);
+    }
+};
+
+/// Something owned for good: for REAL a store product id, for VIRTUAL an item id (the name of the
+/// item's object in the shop, e.g. "char0") sold for `price` coins.
+class NonConsumableProduct : public Component {
+    DRELK_COMPONENT(NonConsumableProduct, Component)
+public:
+    std::string id;
+    CurrencyType currencyType = CurrencyType::VIRTUAL;
+    int price = 0;  ///< coins (VIRTUAL only)
+    /// Settings key of the currency paid with; empty means "VIRTUAL_CURRENCY".
+    std::string virtualCurrencyID;
+    static void Describe(TypeBuilder<NonConsumableProduct>& t) {
+        t.Field("id", &NonConsumableProduct::id)
+            .Field("currencyType", &NonConsumableProduct::currencyType)
+            .Field("price", &NonConsumableProduct::price)
+            .Field("virtualCurrencyID", &NonConsumableProduct::virtualCurrencyID);
+    }
+};
+
+/// A subscription with its id on each store.
+class SubscriptionProduct : public Component {
+    DRELK_COMPONENT(SubscriptionProduct, Component)
+public:
+    std::string subscriptionID;
+    std::string productNameAppleSubscription;   ///< id on "AppleAppStore"
+    std::string productNameGoogleSubscription;  ///< id on "GooglePlay"
+    static void Describe(TypeBuilder<SubscriptionProduct>& t) {
+        t.Field("subscriptionID", &SubscriptionProduct::subscriptionID)
+            .Field("productNameAppleSubscription", &SubscriptionProduct::productNameAppleSubscription)
+            .Field("productNameGoogleSubscription", &SubscriptionProduct::productNameGoogleSubscription);
+    }
+};
+
+class StoreManager : public Component {
+    DRELK_COMPONENT(StoreManager, Component)
+public:
+    static constexpr std::string_view DEFAULT_VIRTUAL_CURENCY = "VIRTUAL_CURRENCY";
+    static constexpr std::string_view DEFAULT_REMOVE_AD = ".removead";
+
+    // Content: the catalogue, in order.
+    std::vector<Ref<VirtualCurrency>> currencies;
+    std::vector<Ref<ConsumableProduct>> consumableProducts;
+    std::vector<Ref<NonConsumableProduct>> nonConsumableProducts;
+    std::vector<Ref<SubscriptionProduct>> subscriptionProducts;
+    /// Also registers the remove-ads product with the purchasing service.
+    bool isRemoveAd = false;
+
+    /// The live store (the first created while none lives; a reloaded scene's replaces a
+    /// destroyed one), or nullptr.
+    static StoreManager* instance() { return instance_.get(); }
+
+    /// `PurchaseComplete(id, success)`: after every purchase attempt that ends and every grant.
+    static inline Event<std::string, bool> OnPurchaseComplete;
+    /// `StoreInitialized()`: the purchasing service has initialised.
+    static inline Event<> OnStoreInitialized;
+
+    /// The app's package identifier followed by ".removead".
+    static std::string RemoveAdProductId();
+
+    // --- static operations ----------------------------------------------------------------------
+    /// Shows the loading overlay, then: an item of a VIRTUAL catalogue entry is bought for coins
+    /// at once (owned and charged together when the balance covers its price; otherwise nothing
+    /// changes), the overlay hidden and `OnPurchaseComplete(id, success)` raised; any other id is
+    /// bought for real money through the purchasing service (its answer arrives later).
+    static void Buy(std::string_view id);
+    static void BuyRemoveAd();
+    /// Adds `amount` to the int stored under `id` (a balance or an ownership count; the result is
+    /// held within 0..INT_MAX), then raises `OnPurchaseComplete(id, true)`.
+    static void GiveProduct(std::string_view id, int amount);
+    /// The int stored under `id`, 0 when absent.
+    static int GetBalance(std::string_view id);
+    /// True when the purchasing service is initialised and its product `id` has a receipt;
+    /// otherwise true exactly when the int stored under `id` is 1.
+    static bool IsPurchased(std::string_view id);
+    static bool IsPurchasedRemoveAd();
+    /// Asks the purchasing service to restore earlier purchases (only where the platform
+    /// supports it; elsewhere a log line says so).
+    static void Restore();
+
+    // --- instance operations --------------------------------------------------------------------
+    /// Registers the catalogue and starts the purchasing service, unless it is initialised.
+    /// Empty `virtualCurrencyID`s of the catalogue are set to "VIRTUAL_CURRENCY" here.
+    void InitializePurchasing();
+    /// Remembers `productId` as the purchase to make once the service has initialised.
+    void WaitforToFinishInitialization(std::string_view productId);
+
+    // --- the purchasing service's listener (public so the forwarding listener and tests can
+    // reach them; they act on the live store's catalogue) --------------------------------------
+    static void OnInitialized(StoreController& controller, ExtensionProvider& extensions);
+    static void OnInitializeFailed(InitializationFailureReason reason);
+    static PurchaseProcessingResult ProcessPurchase(const PurchaseEventArgs& args);
+    static void OnPurchaseFailed(const Product& product, PurchaseFailureReason reason);
+
+    /// The service's controller and extensions, or nullptr until initialisation has succeeded.
+    static StoreController* storeController() { return m_StoreController; }
+    static ExtensionProvider* storeExtensionProvider() { return m_StoreExtensionProvider; }
+    /// The real-money purchase waiting for the service to initialise ("" when none).
+    static const std::string& waitingProductId() { return waitProductIdToBuy; }
+    /// Forgets the controller and the waiting purchase, as at the start of the app (tests, a
+    /// fresh session).
+    static void ResetForNewRun();
+
+    void Awake() override;
+    /// Initialises the purchasing service while no controller is set.
+    void Start() override;
+
+    static void Describe(TypeBuilder<StoreManager>& t);
+
+private:
+    // A coin purchase of `entry`; returns whether it went through.
+    static bool BuyForCoins(const NonConsumableProduct& entry);
+    static void BuyProductID(std::string_view id);
+    static void ShowLoader();
+    static void HideLoader();
+    // Content event lists (buttons) reach the static operations through these.
+    void BuyByName(std::string id) { Buy(id); }
+    void BuyRemoveAdOp() { BuyRemoveAd(); }
+    void RestoreOp() { Restore(); }
+
+    static inline Ref<StoreManager> instance_;
+    // Non-owning: the installed service owns them and keeps them valid while it is installed.
+    static inline StoreController* m_StoreController = nullptr;
+    static inline ExtensionProvider* m_StoreExtensionProvider = nullptr;
+    // Static, not per component: the service answers the static listener, which outlives the
+    // scene whose store asked, so a purchase waiting for initialisation survives a reload.
+    static inline std::string waitProductIdToBuy;
+};
+
+}  // namespace drelk
