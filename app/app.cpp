@@ -17,6 +17,7 @@
 #include "app/session.h"
 #include "app/trace.h"
 #include "engine/core/settings_sqlite.h"
+#include "engine/services/ads_local.h"
 #include "engine/services/analytics_local.h"
 #include "engine/services/games_local.h"
 #include "engine/services/http_curl.h"
@@ -175,6 +176,13 @@ int RunApp(int argc, char** argv) {
         picture = HeadlessPicture::Create(world, opt.width, opt.height, why);
         if (!picture) Debug::LogError("--screenshot: " + why + "; no picture is written");
     }
+
+    // House ads: --ads says whether they load; without a window nobody can tap a full-screen ad
+    // closed, so there it plays to its end and closes by itself.
+    LocalAds::Mode adsMode = LocalAds::Mode::Ready;
+    (void)LocalAds::ParseMode(opt.ads, adsMode);  // checked by ParseOptions
+    LocalAds ads(LocalAds::Options{adsMode, /*playsByItself=*/!desktop});
+    ads.Install();
 
     std::unique_ptr<AutoPlayer> autoplayer;
     if (opt.autoplay) {

@@ -1,0 +1,158 @@
+#include "game/screens/PopUp.h"
+
+#include <utility>
+
+#include "game/audio/SoundManager.h"
+#include "game/foundation/Actions.h"
+#include "platform/engine.h"
+
+namespace drelk {
+
+namespace {
+constexpr float kAnimSeconds = 0.2f;
+constexpr float kPanelAlpha = 0.7f;
+constexpr Vector3 kOvershoot{1.1f, 1.1f, 0};
+constexpr Vector3 kRest{1, 1, 0};
+constexpr Vector3 kGone{0, 0, 0};
+
+void PlayCue(Ref<AudioSource> SoundManager::*cue) {
+    SoundManager* sm = SoundManager::Instance();
+    SoundManager::PlaySound(sm ? (sm->*cue).get() : nullptr);
+}
+
+void SetShown(const Ref<GameObject>& g, bool on) {
+    if (g) g->SetActive(on);
+}
+}  // namespace
+
+void PopUp::Describe(TypeBuilder<PopUp>& t) {
+    t.Field("canvas", &PopUp::canvas)
+        .Field("panel", &PopUp::panel)
+        .Field("popUpBox", &PopUp::popUpBox)
+        .Field("revivePopUp", &PopUp::revivePopUp)
+        .Field("submit", &PopUp::submit)
+        .Field("cancel", &PopUp::cancel)
+        .Field("submitTextValue", &PopUp::submitTextValue)
+        .Field("cancelTextValue", &PopUp::cancelTextValue)
+        .Field("details", &PopUp::details)
+        .Field("cancelAnimation", &PopUp::cancelAnimation)
+        .Op("Submit", &PopUp::Submit)
+        .Op("Cancel", &PopUp::Cancel)
+        .Op("Close", &PopUp::CloseOp)
+        .Op("OpenRevivePopUp", &PopUp::OpenRevivePopUpOp)
+        .Op("FadePanel", &PopUp::FadePanel);
+}
+
+void PopUp::Awake() {
+    if (instance_) return;
+    instance_ = this;
+    SetCanvasShown(false);
+}
+
+void PopUp::SetCanvasShown(bool on) {
+    // The canvas component, not its object: this component's sequences must keep running.
+    if (canvas) canvas->SetEnabled(on);
+}
+
+void PopUp::Open(std::string_view title, std::string_view detailsText, std::string_view submitText,
+                 std::string_view cancelText, bool atOnce, Callback onSubmit, Callback onCancel) {
+    (void)title;  // dialogs have no title line
+    SetShown(revivePopUp, false);
+    SetShown(popUpBox, true);
+    PlayCue(&SoundManager::popUp);
+
+    isSubmitClicked = std::move(onSubmit);
+    isCancelClicked = std::move(onCancel);
+    cancelAnimation = atOnce;
+    if (details) details->SetText(detailsText);
+
+    SetShown(submit, false);
+    SetShown(cancel, false);
+    if (!submitText.empty()) {
+        SetShown(submit, true);
+        if (submitTextValue) submitTextValue->SetText(submitText);
+    }
+    if (!cancelText.empty()) {
+        SetShown(cancel, true);
+        if (cancelTextValue) cancelTextValue->SetText(cancelText);
+    }
+
+    if (cancelAnimation) OpenAtOnce();
+    else StartSequence(OpenSequence());
+}
+
+void PopUp::OpenAtOnce() {
+    SetCanvasShown(true);
+    if (panel) {
+        Color c = panel->color;
+        c.a = kPanelAlpha;
+        panel->color = c;
+    }
+    if (popUpBox) popUpBox->transform()->SetLocalScale(kRest);
+    isOpen = true;
+}
+
+Sequence PopUp::OpenSequence() {
+    SetCanvasShown(true);
+    StartSequence(Actions::FadeTo(ColorTarget::Field(panel.get()), kPanelAlpha, kAnimSeconds));
+    if (popUpBox) popUpBox->transform()->SetLocalScale(kGone);
+    co_await Actions::ZoomTo(popUpBox.get(), kOvershoot, kAnimSeconds);
+    StartSequence(Actions::ZoomTo(popUpBox.get(), kRest, kAnimSeconds));
+    isOpen = true;
+}
+
+void PopUp::OpenRevivePopUp(Callback onSubmit, Callback onCancel) {
+    SetShown(popUpBox, false);
+    SetCanvasShown(true);
+    SetShown(revivePopUp, true);
+    isSubmitClicked = std::move(onSubmit);
+    isCancelClicked = std::move(onCancel);
+    isOpen = true;
+}
+
+void PopUp::Submit() {
+    PlayCue(&SoundManager::button);
+    if (cancelAnimation) {
+        if (isSubmitClicked) isSubmitClicked(true);
+        Close(nullptr);
+    } else {
+        Close(isSubmitClicked);
+    }
+}
+
+void PopUp::Cancel() {
+    PlayCue(&SoundManager::button);
+    Close(isCancelClicked);
+}
+
+void PopUp::Close(Callback isClicked) {
+    if (revivePopUp && revivePopUp->activeSelf()) {
+        SetShown(revivePopUp, false);
+        SetCanvasShown(false);
+        isOpen = false;
+        if (isClicked) isClicked(true);
+        return;
+    }
+    StartSequence(CloseSequence(std::move(isClicked)));
+}
+
+Sequence PopUp::CloseSequence(Callback isClicked) {
+    StartSequence(Actions::FadeTo(ColorTarget::Field(panel.get()), 0, kAnimSeconds));
+    co_await Actions::ZoomTo(popUpBox.get(), kOvershoot, kAnimSeconds);
+    co_await Actions::ZoomTo(popUpBox.get(), kGone, kAnimSeconds);
+    SetCanvasShown(false);
+    isOpen = false;
+    if (isClicked) isClicked(true);
+}
+
+void PopUp::FadePanel(float alpha) {
+    if (!panel) return;
+    if (alpha == 1.0f) {
+        Color c = panel->color;
+        c.a = 0;
+        panel->color = c;
+    }
+    StartSequence(Actions::FadeTo(ColorTarget::Field(panel.get()), alpha, kAnimSeconds));
+}
+
+}  // namespace drelk

@@ -1,0 +1,95 @@
+#include "game/screens/UICharacterGift.h"
+
+#include "game/audio/SoundManager.h"
+#include "game/economy/ItemInfo.h"
+#include "game/economy/PurchaseManager.h"
+#include "game/economy/ScoreManager.h"
+#include "game/foundation/Actions.h"
+#include "game/screens/UIMotion.h"
+#include "platform/engine.h"
+
+namespace drelk {
+
+namespace {
+void SetShown(GameObject* g, bool on) {
+    if (g) g->SetActive(on);
+}
+void SetRubyParentShown(bool on) {
+    if (ScoreManager* sm = ScoreManager::Instance()) SetShown(sm->rubyParent.get(), on);
+}
+}  // namespace
+
+void UICharacterGift::Describe(TypeBuilder<UICharacterGift>& t) {
+    t.Op("OpenPanel", &UICharacterGift::OpenPanel)
+        .Op("ClosePanel", &UICharacterGift::ClosePanel)
+        .Field("UIBackButton", &UICharacterGift::UIBackButton)
+        .Field("UIUseCoinButton", &UICharacterGift::UIUseCoinButton)
+        .Field("UICar", &UICharacterGift::UICar)
+        .Field("UIGiftBox", &UICharacterGift::UIGiftBox)
+        .Field("UIGiftBoxHolder", &UICharacterGift::UIGiftBoxHolder)
+        .Field("UIGiftBoxAnimator", &UICharacterGift::UIGiftBoxAnimator)
+        .Field("particle", &UICharacterGift::particle)
+        .Field("info", &UICharacterGift::info)
+        .Op("OpenGiftBox", &UICharacterGift::OpenGiftBox)
+        .Op("Back", &UICharacterGift::Back)
+        .Op("ShowcaseCharacter", &UICharacterGift::ShowcaseCharacter);
+}
+
+void UICharacterGift::OnEnable() {
+    instance_ = this;
+    // A panel closed halfway through an opening comes back ready for a tap.
+    isToClose = true;
+    StartSequence(DriveIn());
+    SetRubyParentShown(false);
+}
+
+void UICharacterGift::OnDisable() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+Sequence UICharacterGift::DriveIn() {
+    SetShown(UIGiftBox.get(), true);
+    StartSequence(UiMotion::Move(UICar.get(), Vector3{0, 0, 0}, 0.2f));
+    co_await WaitForSeconds{0.17f};
+    co_await Actions::ZoomTo(UICar.get(), Vector3{0.9f, 1, 0}, 0.1f);
+    co_await Actions::ZoomTo(UICar.get(), Vector3{1, 1, 0}, 0.1f);
+}
+
+void UICharacterGift::OpenGiftBox() {
+    if (!isToClose) return;
+    isToClose = false;
+    StartSequence(Opening());
+}
+
+Sequence UICharacterGift::Opening() {
+    SetShown(UIBackButton.get(), false);
+    SetShown(UIUseCoinButton.get(), false);
+    // The box leaves the car: from here it moves on the panel while the car drives off.
+    UiMotion::ReparentKeepingPlace(UIGiftBox.get(), transform());
+    co_await UiMotion::Move(UICar.get(), Vector3{20, 0, 0}, 0.2f);
+
+    StartSequence(UiMotion::Move(UIGiftBox.get(), Vector3{0, 0, 0}, 0.2f));
+    StartSequence(Actions::ZoomTo(UIGiftBoxHolder.get(), Vector3{1.5f, 1.5f, 0}, 0.2f));
+    co_await UiMotion::Move(UICar.get(), Vector3{-850, 0, 0}, 0.2f);
+
+    if (UIGiftBoxAnimator) UIGiftBoxAnimator->SetTrigger("triggerToOpen");
+    co_await WaitForSeconds{kOpenSeconds};
+
+    if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->celebrate.get());
+    if (particle) particle->Play();
+    SetShown(UIGiftBox.get(), false);
+    SetShown(UIBackButton.get(), true);
+    isToClose = true;
+    isFinished = true;
+}
+
+void UICharacterGift::Back() {
+    if (!isToClose) return;
+    if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->button.get());
+    if (info) {
+        if (PurchaseManager* pm = PurchaseManager::Instance()) pm->Select(info.get(), true);
+    }
+    SetRubyParentShown(true);
+}
+
+}  // namespace drelk

@@ -1,0 +1,109 @@
+#include "game/screens/UIFreeGift.h"
+
+#include <string>
+
+#include "game/audio/SoundManager.h"
+#include "game/economy/ScoreManager.h"
+#include "game/economy/StoreManager.h"
+#include "game/foundation/Actions.h"
+#include "game/screens/UIMotion.h"
+#include "game/services/IncentiveService.h"
+#include "platform/engine.h"
+
+namespace drelk {
+
+namespace {
+void SetShown(GameObject* g, bool on) {
+    if (g) g->SetActive(on);
+}
+void SetRubyParentShown(bool on) {
+    if (ScoreManager* sm = ScoreManager::Instance()) SetShown(sm->rubyParent.get(), on);
+}
+}  // namespace
+
+void UIFreeGift::Describe(TypeBuilder<UIFreeGift>& t) {
+    t.Op("OpenPanel", &UIFreeGift::OpenPanel)
+        .Op("ClosePanel", &UIFreeGift::ClosePanel)
+        .Field("backButton", &UIFreeGift::backButton)
+        .Field("tutorial", &UIFreeGift::tutorial)
+        .Field("UIGiftBox", &UIFreeGift::UIGiftBox)
+        .Field("UIGiftBoxHolder", &UIFreeGift::UIGiftBoxHolder)
+        .Field("UIGiftValue", &UIFreeGift::UIGiftValue)
+        .Field("coinParticleSystem", &UIFreeGift::coinParticleSystem)
+        .Field("UIGiftBoxAnimator", &UIFreeGift::UIGiftBoxAnimator)
+        .Field("comeBackLater", &UIFreeGift::comeBackLater)
+        .Field("giftvalues", &UIFreeGift::giftvalues)
+        .Op("OpenGiftBox", &UIFreeGift::OpenGiftBox)
+        .Op("Back", &UIFreeGift::Back);
+}
+
+void UIFreeGift::OnEnable() {
+    instance_ = this;
+    // A panel closed halfway through an opening comes back with a closed box.
+    isToClose = true;
+    opened_ = !IncentiveService::IsFreeGiftAvailable();
+    SetShown(comeBackLater.get(), opened_);
+    if (opened_) {
+        SetShown(UIGiftBox.get(), false);
+        if (UIGiftValue) SetShown(UIGiftValue->gameObject(), false);
+    } else {
+        StartSequence(DropIn());
+    }
+    SetRubyParentShown(false);
+}
+
+void UIFreeGift::OnDisable() {
+    if (instance_ == this) instance_ = nullptr;
+    SetRubyParentShown(true);
+}
+
+Sequence UIFreeGift::DropIn() {
+    SetShown(UIGiftBox.get(), true);
+    if (UIGiftValue) SetShown(UIGiftValue->gameObject(), false);
+    UiMotion::Place(UIGiftBoxHolder.get(), kDropStart);
+    StartSequence(UiMotion::Move(UIGiftBoxHolder.get(), Vector3{0, 0, 0}, 0.2f));
+    co_await WaitForSeconds{0.17f};
+    co_await Actions::ZoomTo(UIGiftBoxHolder.get(), Vector3{1, 0.75f, 0}, 0.1f);
+    co_await Actions::ZoomTo(UIGiftBoxHolder.get(), Vector3{1, 1, 0}, 0.1f);
+}
+
+void UIFreeGift::OpenGiftBox() {
+    // One box, one gift: taps during the opening, or on a box already opened today, do nothing.
+    if (!isToClose || opened_) return;
+    opened_ = true;
+    StartSequence(Opening());
+}
+
+Sequence UIFreeGift::Opening() {
+    IncentiveService::SaveCurrentTime(IncentiveService::DAILY_OFFER_TIME);
+    IncentiveService::SetFlagToFirstTimeOffer();
+
+    isToClose = false;
+    SetShown(tutorial.get(), false);
+    SetShown(backButton.get(), false);
+    if (UIGiftBoxAnimator) UIGiftBoxAnimator->SetTrigger("triggerToOpen");
+    co_await WaitForSeconds{kOpenSeconds};
+
+    if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->celebrate.get());
+    SetShown(UIGiftBox.get(), false);
+    GetRandomGiftValue();
+    if (UIGiftValue) SetShown(UIGiftValue->gameObject(), true);
+    if (coinParticleSystem) coinParticleSystem->Play();
+    SetShown(backButton.get(), true);
+    isToClose = true;
+}
+
+int UIFreeGift::GetRandomGiftValue() {
+    if (giftvalues.empty()) return 0;
+    const int amount = giftvalues[static_cast<std::size_t>(Random::Range(0, static_cast<int>(giftvalues.size())))];
+    StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, amount);
+    if (UIGiftValue) UIGiftValue->SetNumber(amount);
+    return amount;
+}
+
+void UIFreeGift::Back() {
+    if (!isToClose) return;
+    if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->button.get());
+}
+
+}  // namespace drelk

@@ -1,0 +1,46 @@
+#pragma once
+// The time stamps and flags of the incentive offers. The free gift records when it was last
+// taken ("DAILY_OFFER_TIME", a local time stamp, see TimeStamp.h) and that the first-time
+// offer has been used ("FIRST_TIME_OFFER" = 1); a free gift is offered again once a day, counted
+// from that stamp.
+#include <string>
+#include <string_view>
+
+#include "platform/engine/handle.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+
+namespace drelk {
+
+class IncentiveService : public Component {
+    DRELK_COMPONENT(IncentiveService, Component)
+public:
+    static constexpr std::string_view DAILY_OFFER_TIME = "DAILY_OFFER_TIME";
+    static constexpr std::string_view FIRST_TIME_OFFER = "FIRST_TIME_OFFER";
+    /// Hours between two free gifts.
+    static constexpr int kHoursBetweenFreeGifts = 24;
+
+    /// The first incentive service created, while it lives.
+    static IncentiveService* Instance() { return instance_.get(); }
+
+    void Awake() override;
+
+    /// Called by the game-over menu after its ad check; there is no offer to make there.
+    void CheckOffer() {}
+    /// Stores the current local time stamp under `key`.
+    static void SaveCurrentTime(std::string_view key);
+    /// Stores 1 under "FIRST_TIME_OFFER".
+    static void SetFlagToFirstTimeOffer();
+    /// True when no free gift was ever taken, or the last one is at least a day old (a stamp
+    /// that cannot be read counts as none).
+    static bool IsFreeGiftAvailable();
+
+    static void Describe(TypeBuilder<IncentiveService>& t);
+
+private:
+    void SaveCurrentTimeOp(std::string key) { SaveCurrentTime(key); }
+    void SetFlagToFirstTimeOfferOp() { SetFlagToFirstTimeOffer(); }
+    static inline Ref<IncentiveService> instance_;
+};
+
+}  // namespace drelk
