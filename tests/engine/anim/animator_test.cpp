@@ -12,6 +12,7 @@
 
 #include "engine/anim/animation_system.h"
 #include "engine/engine_fixture.h"
+#include "engine/ui/register_ui.h"
 #include "platform/animation.h"
 
 namespace drelk::test {
@@ -487,6 +488,8 @@ TEST_F(AnimatorTest, ABadFileIsRefusedNamingTheFileAndTheField) {
 }
 
 TEST_F(AnimatorTest, TheShippedAnimationsLoad) {
+    // The shipped clips animate UI rectangles too.
+    RegisterUiTypes(Registry::Global());
     AnimationLibrary lib;
     ASSERT_TRUE(lib.LoadDir(std::string(DRELK_SOURCE_DIR) + "/content/anim"))
         << (lib.errors().empty() ? "" : lib.errors().front().Format());

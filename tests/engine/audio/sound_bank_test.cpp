@@ -305,6 +305,12 @@ constexpr Cue kCues[] = {
     {"game_over", 0.8f, 2.0f, false},      {"footstep1", 0.05f, 0.15f, false},
     {"footstep2", 0.05f, 0.15f, false},    {"hit", 0.1f, 0.35f, false},
     {"music_menu", 3.0f, 10.0f, true},     {"music_game", 3.0f, 10.0f, true},
+    {"win", 0.5f, 3.0f, false},            {"run", 0.3f, 1.0f, true},
+    {"object_slice", 0.1f, 0.5f, false},   {"grass_cut", 0.05f, 0.5f, false},
+    {"blast_tank", 0.5f, 2.0f, false},     {"celebrate", 0.8f, 3.0f, false},
+    {"unlock", 0.2f, 1.5f, false},         {"not_enough", 0.1f, 0.8f, false},
+    {"pop_up", 0.05f, 0.6f, false},        {"perfect1", 0.1f, 0.8f, false},
+    {"perfect2", 0.1f, 0.8f, false},       {"perfect3", 0.1f, 0.8f, false},
 };
 
 TEST(ShippedSoundsTest, EveryShippedSoundLoadsAndIsWellMade) {

@@ -30,7 +30,8 @@ protected:
         LogRing::SetEchoToStderr(false);
         // Only the pages and their clips: the test does not depend on the rest of the content.
         const fs::path src = fs::path(DRELK_SOURCE_DIR) / "content";
-        dir = fs::path(::testing::TempDir()) / "pages_content";
+        // One folder per process: several builds of the suite may run at once.
+        dir = fs::path(::testing::TempDir()) / ("pages_content_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "templates");
         fs::create_directories(dir / "anim");
