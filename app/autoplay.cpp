@@ -21,9 +21,11 @@ namespace {
 // How long the player "looks" before acting, so pages and their animations settle as a
 // person would let them.
 constexpr double kSettle = 0.6;
-// Where the finger rests and how far it leans (fractions of the screen height).
+// Where the finger rests and how far it leans (fractions of the screen height). The lean sets
+// the run's speed as well as its heading (the joystick's push scales both): a short one, as a
+// person holds it, runs at a little over the hero's normal speed and turns without overshooting.
 constexpr float kAnchorY = 0.28f;
-constexpr float kLean = 0.12f;
+constexpr float kLean = 0.035f;
 // A new path is asked for this often while running, and a corner closer than this is passed.
 constexpr double kRepath = 0.25;
 constexpr float kCornerReached = 1.5f;
@@ -68,10 +70,16 @@ Vector3 AutoPlayer::Steer(double elapsed) {
         // An incomplete way still leads toward the finish; empty when off the mesh.
         if (NavMesh::HasMesh()) (void)NavMesh::CalculatePath(from, goal, path_);
     }
+    // The first corner is where the way began; head for the first later corner not yet
+    // reached: near enough, or already behind the runner along its leg of the way.
     Vector3 target = goal;
-    for (const Vector3& corner : path_) {
+    for (std::size_t i = 1; i < path_.size(); ++i) {
+        const Vector3& corner = path_[i];
+        const Vector3& prev = path_[i - 1];
         const float dx = corner.x - from.x, dz = corner.z - from.z;
-        if (std::sqrt(dx * dx + dz * dz) > kCornerReached) {
+        const bool near = std::sqrt(dx * dx + dz * dz) <= kCornerReached;
+        const bool behind = dx * (corner.x - prev.x) + dz * (corner.z - prev.z) <= 0;
+        if (i + 1 == path_.size() || (!near && !behind)) {
             target = corner;
             break;
         }
@@ -145,7 +153,10 @@ void AutoPlayer::Apply(double elapsed, InputState& in) {
         in.pointerDown = true;
         held_ = true;
     } else {
-        in.pointer = {anchor_.x + dir.x * lean, anchor_.y + dir.z * lean};
+        // A held finger is never perfectly still, and the joystick reads its strength from
+        // the finger's movement: a tremor of a pixel keeps it reading.
+        tremor_ = -tremor_;
+        in.pointer = {anchor_.x + dir.x * lean + tremor_, anchor_.y + dir.z * lean};
     }
     in.pointerHeld = true;
 }

@@ -34,6 +34,7 @@ private:
     Phase phase_ = Phase::Waiting;
     double phaseSince_ = 0;
     bool held_ = false;
+    float tremor_ = 1;
     bool releaseNext_ = false;
     Vector2 anchor_{};
     std::vector<Vector3> path_;

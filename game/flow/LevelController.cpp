@@ -13,12 +13,17 @@
 #include "game/services/AnalyticsService.h"
 #include "game/world/ComboMessageView.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/render.h"
 
 namespace drelk {
 
 namespace {
 bool IsBossNumber(int n) { return n > 0 && n % 4 == 0; }
+
+// What the level's walkable mesh is made of: the floor strips (layer 9) and what stands on them
+// on the default layer (walls, pillars), so chasers walk the floor and go around the walls.
+constexpr int kWalkableLayers = (1 << 0) | (1 << 9);
 
 // The entry at `index` when there is one, else a random one (nullptr for an empty list).
 GameObject* PickTemplate(const std::vector<Ref<GameObject>>& list, int index) {
@@ -75,6 +80,8 @@ void LevelController::BuildLevel() {
     copy->transform()->SetLocalEulerAngles({0, 0, 0});
     copy->SetActive(true);
     currentLevel_ = copy;
+    // Each level brings its own floor: the enemies' walkable mesh is made once it stands.
+    (void)NavMesh::Build(kWalkableLayers);
     if (boss && bossLevelAnim) bossLevelAnim->SetActive(true);
 }
 

@@ -74,7 +74,8 @@ public:
     /// BuildLevel.
     void Start() override;
     /// Builds the level once (later calls do nothing): the template for the stored level (boss
-    /// or ordinary, a random one past the authored ones) at the origin, active; on a boss level
+    /// or ordinary, a random one past the authored ones) at the origin, active, and the enemies'
+    /// walkable mesh made over its floor (layers 0 and 9); on a boss level
     /// the boss banner shows too. The game reset calls it first when it starts earlier, as the
     /// level's spawners must hear the reset's spawn signal.
     void BuildLevel();

@@ -4,6 +4,7 @@
 #include "game/flow/FPSHandler.h"
 #include "game/flow/GameController.h"
 #include "game/flow/LevelController.h"
+#include "game/flow/LevelEvents.h"
 #include "game/flow/LevelFailFinishAnimation.h"
 #include "game/flow/LoaderService.h"
 #include "game/flow/Navigation.h"
@@ -15,6 +16,6 @@
 namespace drelk {
 void RegisterFlowTypes(Registry& registry) {
     registry.AddTypes<Controller, GameController, LevelController, EnvironmentProperty, UI, Navigation,
-                      DontDestroy, LoaderService, FPSHandler, TutorialView, LevelFailFinishAnimation>();
+                      DontDestroy, LoaderService, FPSHandler, TutorialView, LevelFailFinishAnimation, LevelEvents>();
 }
 }  // namespace drelk

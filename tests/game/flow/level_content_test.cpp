@@ -1,0 +1,182 @@
+// The shipped levels as a player meets them: each authored level (the three ordinary ones and
+// the first boss) has a walkable way from the start to its finish and its enemies stand on the
+// walkable mesh, so chasers can walk; a kill from any enemy kind counts toward the level,
+// scores and chains into the combo banner; cutting a level's props scores, and a cut barrel
+// blows up with the player's explosion effects.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "flow_fixture.h"
+#include "game/enemies/EnemyView.h"
+#include "game/enemies/ObjectSliceEvent.h"
+#include "game/foundation/ObjectPool.h"
+#include "game/player/PlayerController.h"
+#include "game/world/ComboMessageView.h"
+#include "game/world/FinishSpotView.h"
+#include "platform/navigation.h"
+
+namespace drelk::flowtest {
+namespace {
+
+// The shipped game scene started on level `n` (as `--level n` starts it), with the wall clock
+// in the test's hands.
+class ShippedGame {
+public:
+    explicit ShippedGame(int n) {
+        LogRing::SetEchoToStderr(false);
+        GlobalData::ResetAll();
+        LevelController::currentLevelProgression = 0;
+        ScoreManager::score = 0;
+        Application::ResetForTests();
+        Time::SetTimeScale(1);
+        Random::InitState(5);
+        Clock::SetSource([this] { return nowMs; });
+        std::vector<std::string> errors;
+        if (!session.LoadContent(DRELK_SOURCE_DIR "/content", errors)) {
+            for (const std::string& e : errors) ADD_FAILURE() << e;
+            return;
+        }
+        session.world().settings().SetInt("LEVEL_KEY", n);
+        session.world().settings().SetInt("NEXT_BOSS_KEY", (n - 1) / 4 + 1);
+        session.StartScene();
+        Seconds(0.1f);
+        started = Controller::self() && Controller::self()->levelController->currentLevel();
+    }
+    ~ShippedGame() {
+        Clock::SetSource(nullptr);
+        LogRing::SetEchoToStderr(true);
+    }
+
+    void Seconds(float s) {
+        for (int i = 0; i < static_cast<int>(std::lround(s / kFrame)); ++i) session.Frame(kFrame);
+    }
+    // Play starts; a second later the HUD is up (points count only while it is).
+    void Play() {
+        Controller::self()->gameController->DoPlay();
+        Seconds(1);
+    }
+    LevelController& level() const { return *Controller::self()->levelController; }
+    GameObject* levelObject() const { return level().currentLevel(); }
+    Vector3 playerPosition() const { return Controller::self()->playerController->playerTransform->position(); }
+    // Every enemy in the scene: the level's own and the ones its spawners made.
+    std::vector<EnemyView*> enemies() const {
+        std::vector<EnemyView*> out;
+        for (GameObject* root : SceneRoots())
+            for (EnemyView* e : root->GetComponentsInChildren<EnemyView>()) out.push_back(e);
+        return out;
+    }
+
+    Session session;
+    std::int64_t nowMs = 1'000'000;
+    bool started = false;
+};
+
+struct AuthoredLevel {
+    int number;
+    const char* templateName;
+};
+constexpr AuthoredLevel kAuthored[] = {{1, "Level1"}, {2, "Level2"}, {3, "Level3"}, {4, "Boss1"}};
+
+TEST(LevelContent, EveryAuthoredLevelLeadsToItsFinishAndItsEnemiesStandOnTheWalkableMesh) {
+    for (const AuthoredLevel& c : kAuthored) {
+        SCOPED_TRACE(c.templateName);
+        ShippedGame game(c.number);
+        ASSERT_TRUE(game.started);
+        GameObject* level = game.levelObject();
+        EXPECT_EQ(level->name(), c.templateName);
+
+        ASSERT_TRUE(NavMesh::HasMesh()) << "the walkable mesh is made when the level is placed";
+        const FinishSpotView* finish = level->GetComponentInChildren<FinishSpotView>();
+        ASSERT_NE(finish, nullptr);
+        std::vector<Vector3> way;
+        EXPECT_TRUE(NavMesh::CalculatePath(game.playerPosition(), finish->transform()->position(), way))
+            << "nothing walls the finish off";
+
+        const std::vector<EnemyView*> enemies = game.enemies();
+        EXPECT_FALSE(enemies.empty());
+        for (const EnemyView* e : enemies) {
+            SCOPED_TRACE(e->gameObject()->name());
+            EXPECT_FALSE(e->isDead) << "standing on something, not fallen off";
+            // Riders stand on their vehicle; the ones that chase need the walkable floor.
+            if (!e->isToMove) continue;
+            ASSERT_TRUE(e->agent);
+            EXPECT_TRUE(e->agent->isOnNavMesh()) << "a chaser placed where the floor is walkable";
+        }
+    }
+}
+
+TEST(LevelContent, AKillOfEveryEnemyKindCountsScoresAndChainsIntoACombo) {
+    const char* kinds[] = {"EnemyChaser", "EnemyShooter", "EnemyThrower", "EnemyFlinger", "EnemyBoss"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        ShippedGame game(3);  // a target of 6: two kills do not end the level
+        ASSERT_TRUE(game.started);
+        game.Play();
+        ASSERT_TRUE(GlobalData::isInGamePlay);
+        GameObject* enemyTemplate = game.session.content().Template(kind);
+        ASSERT_NE(enemyTemplate, nullptr);
+        const int progress = LevelController::currentLevelProgression;
+        const double score = ScoreManager::score;
+
+        // Two of them, far behind the player, cut half a second apart.
+        for (int i = 0; i < 2; ++i) {
+            GameObject* enemy = Instantiate(enemyTemplate, Vector3{static_cast<float>(2 * i), 0, -10}, Quaternion::identity());
+            enemy->GetComponent<EnemyView>()->Die(true);
+            game.nowMs += 500;
+        }
+        EXPECT_EQ(LevelController::currentLevelProgression, progress + 2);
+        // 10 a kill; the second kill of a chain also brings the combo's 20 and its usual 10.
+        EXPECT_EQ(ScoreManager::score, score + 10 + (10 + 20 + 10));
+        ComboMessageView* combo = game.level().comboMessage.get();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_TRUE(combo->gameObject()->activeInHierarchy());
+        EXPECT_EQ(combo->message->text, "DOUBLE KILL!! x2");
+        EXPECT_FALSE(GlobalData::isGameOver);
+    }
+}
+
+TEST(LevelContent, CuttingALevelsPropsScoresAndABarrelBlowsUp) {
+    for (const AuthoredLevel& c : kAuthored) {
+        SCOPED_TRACE(c.templateName);
+        ShippedGame game(c.number);
+        ASSERT_TRUE(game.started);
+        game.Play();
+        ASSERT_TRUE(GlobalData::isInGamePlay);
+        Transform* props = game.levelObject()->transform()->Find("Props");
+        ASSERT_NE(props, nullptr);
+
+        int cuttable = 0;
+        bool barrel = false;
+        for (int i = 0; i < props->childCount(); ++i) {
+            GameObject* prop = props->GetChild(i)->gameObject();
+            const std::string name = prop->name();
+            const bool isBarrel = name.rfind("Barrel", 0) == 0;
+            if (name.rfind("Crate", 0) != 0 && name.rfind("Grass", 0) != 0 && !isBarrel) continue;
+            SCOPED_TRACE(name);
+            ObjectSliceEvent* cut = prop->GetComponent<ObjectSliceEvent>();
+            ASSERT_NE(cut, nullptr);
+            const double before = ScoreManager::score;
+            cut->onSliced.Invoke();
+            EXPECT_EQ(ScoreManager::score, before + 10);
+            ++cuttable;
+            if (isBarrel) {
+                barrel = true;
+                // The fireball and the smoke come from the player's explosion effects.
+                std::vector<std::string> shown;
+                for (const Ref<GameObject>& fx : Controller::self()->playerController->explosivePool->list)
+                    if (fx && fx->activeSelf()) shown.push_back(fx->name());
+                EXPECT_NE(std::find(shown.begin(), shown.end(), "FxExplosion"), shown.end());
+                EXPECT_NE(std::find(shown.begin(), shown.end(), "FxSmoke"), shown.end());
+            }
+        }
+        EXPECT_GE(cuttable, 3);
+        if (c.number == 1 || c.number == 4) EXPECT_TRUE(barrel) << "levels 1 and 4 have a barrel";
+    }
+}
+
+}  // namespace
+}  // namespace drelk::flowtest
