@@ -125,6 +125,11 @@ std::string PurchaseManager::GetLastSelectedItem(std::string_view key, std::stri
     return stored.empty() ? std::string(defaultItem) : stored;
 }
 
+std::string PurchaseManager::GetChosenItem(std::string_view key, std::string_view defaultItem) {
+    std::string chosen = GetLastSelectedItem(key, defaultItem);
+    return StoreManager::IsPurchased(chosen) ? chosen : std::string(defaultItem);
+}
+
 ItemInfo* PurchaseManager::GetLastSelectedItem(const std::vector<ItemInfo*>& infos, std::string_view key) {
     if (infos.empty()) return nullptr;
     const std::string stored = Settings().GetString(key);

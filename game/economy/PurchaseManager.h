@@ -10,7 +10,8 @@
 // the shop's ItemInfo objects carry). Read it with
 //   PurchaseManager::GetLastSelectedItem(PurchaseManager::kCharacterKey, PurchaseManager::kDefaultCharacter)
 //   PurchaseManager::GetLastSelectedItem(PurchaseManager::kSwordKey, PurchaseManager::kDefaultSword)
-// which give "char0" / "stick0" on a fresh install; the ids are the shop items' names.
+// which give "char0" / "stick0" on a fresh install; the ids are the shop items' names. Play
+// dresses the hero with GetChosenItem, which also refuses a selection that is not owned.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,9 @@ public:
     /// The built-in sprite named `path` + `itemId`, or nullptr.
     static std::shared_ptr<Sprite> GetTextureFromResource(std::string_view path, std::string_view key,
                                                           std::string_view itemId);
+    /// What play uses for a category: the selected item when it is owned, `defaultItem` when
+    /// nothing is selected or the selection is not owned (a choice is never worn unbought).
+    static std::string GetChosenItem(std::string_view key, std::string_view defaultItem);
     /// False below kItemPrice coins; else whether some catalogue non-consumable is not owned.
     static bool IsCharacterAvailable();
     /// Buys a random catalogue non-consumable that is not owned (the caller checks

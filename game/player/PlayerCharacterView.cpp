@@ -4,6 +4,7 @@
 #include "game/foundation/Constants.h"
 #include "game/player/PlayerController.h"
 #include "game/player/SwordView.h"
+#include "platform/animation.h"
 
 namespace drelk {
 
@@ -27,17 +28,18 @@ void PlayerCharacterView::FindBone(const Transform* from, std::string_view name,
 }
 
 void PlayerCharacterView::OnEnable() {
-    FindBone(transform(), leftHandName, leftHandParent);
-    FindBone(transform(), rightHandName, rightHandParent);
     const Controller* hub = Controller::self();
     const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+    if (pc) ShowCharacter(pc->ChosenCharacterPrefab());
+    FindBone(transform(), leftHandName, leftHandParent);
+    FindBone(transform(), rightHandName, rightHandParent);
     if (!pc) {
         // The scene is still being built and its hub not yet registered: the first frame
-        // brings the swords instead.
+        // brings the chosen body and the swords instead.
         spawnPending_ = true;
         return;
     }
-    Spawn(pc->swordPrefabs.empty() ? nullptr : pc->swordPrefabs[0].get());
+    Spawn(pc->ChosenSwordPrefab());
 }
 
 void PlayerCharacterView::Start() {
@@ -45,7 +47,41 @@ void PlayerCharacterView::Start() {
     spawnPending_ = false;
     const Controller* hub = Controller::self();
     const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
-    if (pc) Spawn(pc->swordPrefabs.empty() ? nullptr : pc->swordPrefabs[0].get());
+    if (!pc) return;
+    if (GameObject* character = pc->ChosenCharacterPrefab(); character && character != shownCharacter.get()) {
+        ShowCharacter(character);
+        FindBone(transform(), leftHandName, leftHandParent);
+        FindBone(transform(), rightHandName, rightHandParent);
+    }
+    Spawn(pc->ChosenSwordPrefab());
+}
+
+void PlayerCharacterView::ShowCharacter(GameObject* character) {
+    if (!character || character == shownCharacter.get()) return;
+    // The swords sit in the old hands; put a thrown pair to rest so its throw ends with it.
+    for (SwordView* s : {currentLeftSwordView.get(), currentRightSwordView.get()})
+        if (s && s->isOut()) s->SetSword();
+    // Take the old body out of the hierarchy now, not at the end of the frame: the bone search
+    // and the animator's binding below must see only the new one.
+    Transform* self = transform();
+    while (self->childCount() > 0) {
+        GameObject* old = self->GetChild(0)->gameObject();
+        old->SetActive(false);
+        old->transform()->SetParent(nullptr, false);
+        Destroy(old);
+    }
+    currentLeftBlade = currentRightBlade = nullptr;
+    currentLeftSwordView = currentRightSwordView = nullptr;
+    leftHandParent = rightHandParent = nullptr;  // they left with the old body
+    // The template's root stands for the model itself: its children become the model's.
+    GameObject* copy = Instantiate(character, self);
+    Transform* body = copy->transform();
+    while (body->childCount() > 0) body->GetChild(0)->SetParent(self, false);
+    copy->SetActive(false);
+    body->SetParent(nullptr, false);
+    Destroy(copy);
+    shownCharacter = character;
+    if (Animator* anim = gameObject()->GetComponent<Animator>()) anim->Rebind();
 }
 
 void PlayerCharacterView::Spawn(GameObject* prefab) {

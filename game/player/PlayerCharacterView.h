@@ -29,7 +29,13 @@ public:
     Ref<GameObject> currentLeftBlade, currentRightBlade;
     Ref<SwordView> currentLeftSwordView, currentRightSwordView;
 
-    /// Finds the left hand, then the right hand, then spawns the first sword template.
+    /// The character template whose body the model shows now; none while it shows the body it
+    /// was built with.
+    Ref<GameObject> shownCharacter;
+
+    /// Dresses the model as the character chosen in the shop (when that is not the one shown),
+    /// finds the left hand, then the right hand, then spawns the chosen sword (the first sword
+    /// template when the shop's choice has none).
     void OnEnable() override;
     /// Brings the swords when the first enable came before the scene's hub was registered.
     void Start() override;
@@ -37,6 +43,12 @@ public:
     /// hand with unit scale and no rotation. Swords that are out are put to rest first, so their
     /// throw ends with them. No template: empty hands.
     void Spawn(GameObject* prefab);
+
+    /// Replaces the model's body (all its children, swords included) with a copy of the children
+    /// of `character`, whose rig carries the same bone names, and rebinds the model's animator
+    /// to it; the old body leaves the hierarchy at once. The hands are cleared, not searched again.
+    /// No template, or the one shown already: nothing changes.
+    void ShowCharacter(GameObject* character);
 
     /// The search described above, below `from`; `found` is left alone when nothing matches.
     static void FindBone(const Transform* from, std::string_view name, Ref<Transform>& found);

@@ -5,6 +5,7 @@
 #include "game/flow/Controller.h"
 #include "game/foundation/ObjectPool.h"
 #include "game/player/CameraController.h"
+#include "game/economy/PurchaseManager.h"
 #include "game/player/PlayerCharacterView.h"
 #include "game/player/PlayerView.h"
 #include "game/player/SwordView.h"
@@ -28,6 +29,8 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("playerView", &PlayerController::playerView)
         .Field("playerTransform", &PlayerController::playerTransform)
         .Field("swordPrefabs", &PlayerController::swordPrefabs)
+        .Field("characterPrefabs", &PlayerController::characterPrefabs)
+        .Field("swordChoicePrefabs", &PlayerController::swordChoicePrefabs)
         .Field("throwDuration", &PlayerController::throwDuration)
         .Field("boostThrowDuration", &PlayerController::boostThrowDuration)
         .Field("normalThrowDuration", &PlayerController::normalThrowDuration)
@@ -48,6 +51,31 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Op("ThrowSword", &PlayerController::ThrowSword)
         .Op("IncreaseSwordProgress", &PlayerController::IncreaseSwordProgress)
         .Op("ResetSwordProgress", &PlayerController::ResetSwordProgress);
+}
+
+GameObject* PlayerController::FindItemTemplate(const std::vector<Ref<GameObject>>& prefabs, std::string_view prefix,
+                                               std::string_view itemId) {
+    for (const Ref<GameObject>& p : prefabs) {
+        GameObject* g = p.get();
+        if (!g) continue;
+        const std::string& name = g->name();
+        if (name.size() == prefix.size() + itemId.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(prefix.size(), std::string::npos, itemId) == 0)
+            return g;
+    }
+    return nullptr;
+}
+
+GameObject* PlayerController::ChosenCharacterPrefab() const {
+    const std::string id = PurchaseManager::GetChosenItem(PurchaseManager::kCharacterKey, PurchaseManager::kDefaultCharacter);
+    if (GameObject* chosen = FindItemTemplate(characterPrefabs, kCharacterTemplatePrefix, id)) return chosen;
+    return FindItemTemplate(characterPrefabs, kCharacterTemplatePrefix, PurchaseManager::kDefaultCharacter);
+}
+
+GameObject* PlayerController::ChosenSwordPrefab() const {
+    const std::string id = PurchaseManager::GetChosenItem(PurchaseManager::kSwordKey, PurchaseManager::kDefaultSword);
+    if (GameObject* chosen = FindItemTemplate(swordChoicePrefabs, kSwordTemplatePrefix, id)) return chosen;
+    return swordPrefabs.empty() ? nullptr : swordPrefabs[0].get();
 }
 
 void PlayerController::Awake() {

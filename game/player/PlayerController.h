@@ -11,6 +11,7 @@
 // normal throw settings, end tornado mode and clear `IsSwordThrowing` when they land.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/handle.h"
@@ -33,8 +34,30 @@ public:
     Ref<VirtualJoystick> virtualJoystick;
     Ref<PlayerView> playerView;
     Ref<Transform> playerTransform;
-    /// Sword templates; the character is given the first one.
+    /// Sword templates; the character is given the first one unless the shop's choice names
+    /// another (below).
     std::vector<Ref<GameObject>> swordPrefabs;
+
+    // The shop's choice in play. Each list holds one template per shop item, named
+    // `kCharacterTemplatePrefix` / `kSwordTemplatePrefix` followed by the item id ("Hero_char2",
+    // "Sword_stick4"), so a new item needs only its template and its entry here.
+    static constexpr std::string_view kCharacterTemplatePrefix = "Hero_";
+    static constexpr std::string_view kSwordTemplatePrefix = "Sword_";
+    /// Every character the shop sells (content).
+    std::vector<Ref<GameObject>> characterPrefabs;
+    /// Every sword the shop sells (content).
+    std::vector<Ref<GameObject>> swordChoicePrefabs;
+
+    /// The template of the character chosen in the shop (an owned selection, else "char0"); the
+    /// default character's when `characterPrefabs` has none for the choice, nullptr when it has
+    /// neither (the model then keeps the body it has).
+    GameObject* ChosenCharacterPrefab() const;
+    /// The template of the sword chosen in the shop (an owned selection, else "stick0"); the
+    /// first of `swordPrefabs` when `swordChoicePrefabs` has none for it (nullptr without any).
+    GameObject* ChosenSwordPrefab() const;
+    /// The entry of `prefabs` named `prefix` + `itemId`, or nullptr.
+    static GameObject* FindItemTemplate(const std::vector<Ref<GameObject>>& prefabs, std::string_view prefix,
+                                        std::string_view itemId);
 
     // Throw settings: seconds per leg (out, and back) and distance of the current throw, and
     // the values for the two kinds of throw.
