@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/backends/backend.h"
@@ -28,6 +29,7 @@
 #include "game/flow/UI.h"
 #include "platform/config.h"
 #include "platform/engine.h"
+#include "platform/screen_capture.h"
 
 namespace drelk {
 
@@ -177,6 +179,35 @@ int RunApp(int argc, char** argv) {
         if (!picture) Debug::LogError("--screenshot: " + why + "; no picture is written");
     }
 
+    // Screen captures (the share button's screenshot) read the game's real picture. The window
+    // draws the current frame into its own framebuffer. Headless runs have no GL until a frame
+    // is wanted: the off-screen context is made the first time the game captures the screen,
+    // so runs that never share (soak, autoplay, most tests) never pay for GL or need EGL.
+    bool pictureFailed = false;
+    if (desktop) {
+        ScreenCapture::SetReader([&desktop](int& w, int& h, std::vector<std::uint8_t>& rgba) {
+            return desktop->ReadPicture(w, h, rgba);
+        });
+    } else {
+        ScreenCapture::SetReader([&picture, &pictureFailed, &world, &opt](int& w, int& h, std::vector<std::uint8_t>& rgba) {
+            if (!picture && !pictureFailed) {
+                std::string why;
+                picture = HeadlessPicture::Create(world, opt.width, opt.height, why);
+                pictureFailed = !picture;
+                if (pictureFailed) Debug::LogError("screen capture: " + why + "; captures read black");
+            }
+            if (!picture) return false;
+            std::string why;
+            if (!picture->RenderAndRead(rgba, why)) {
+                Debug::LogError("screen capture: " + why);
+                return false;
+            }
+            w = picture->width();
+            h = picture->height();
+            return true;
+        });
+    }
+
     // House ads: --ads says whether they load; without a window nobody can tap a full-screen ad
     // closed, so there it plays to its end and closes by itself.
     LocalAds::Mode adsMode = LocalAds::Mode::Ready;
@@ -197,6 +228,7 @@ int RunApp(int argc, char** argv) {
                         [&world](const std::string& name, Vector2& at) { return UiClickPoint(world, name, at); });
     const long frames = desktop ? desktop->Run(session, player, plan) : RunHeadless(session, player, plan, picture.get());
     trace.Exit(*store, frames);
+    ScreenCapture::SetReader({});
     Http::SetClient(nullptr);
     return 0;
 }

@@ -316,6 +316,15 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(World& world, int width, in
 DesktopBackend::DesktopBackend(std::unique_ptr<State> state) : state_(std::move(state)) {}
 DesktopBackend::~DesktopBackend() = default;
 
+bool DesktopBackend::ReadPicture(int& width, int& height, std::vector<std::uint8_t>& rgbaTopDown) {
+    State& s = *state_;
+    s.Draw();
+    if (!s.BindPicture()) return false;
+    width = s.geometry.viewport.width;
+    height = s.geometry.viewport.height;
+    return Graphics::ReadPixels(*s.world, width, height, rgbaTopDown);
+}
+
 // --- the frame loop ---------------------------------------------------------------------------
 
 long DesktopBackend::Run(Session& session, ScriptPlayer& script, const RunPlan& plan) {

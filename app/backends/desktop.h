@@ -2,8 +2,10 @@
 // The desktop backend: a portrait SDL2 window with a GL 3.3 core (or GLES 3) context, the
 // mouse or one finger as the pointer, Esc as the back key and C as the C key, an SDL audio
 // device pulling the engine's mixer, and controller rumble for haptics.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace drelk {
 
@@ -30,6 +32,12 @@ public:
     /// closed, the script quits, or the plan's frames / seconds (real time) have passed. The
     /// window's input and the script both reach the game. Returns the number of frames run.
     long Run(Session& session, ScriptPlayer& script, const RunPlan& plan);
+
+    /// Draws the world's current frame into the game's picture (the window's framebuffer
+    /// without the letterbox bars) and reads it back as RGBA, rows top first, with its size.
+    /// For the game's screen captures; needs the window's context current (it always is on the
+    /// main thread). False when the picture cannot be bound or read.
+    [[nodiscard]] bool ReadPicture(int& width, int& height, std::vector<std::uint8_t>& rgbaTopDown);
 
     struct State;
 

@@ -29,9 +29,11 @@ void Render(World& world, int width, int height);
 
 }  // namespace Graphics
 
-/// The headless picture for --screenshot: an off-screen GL context (EGL, no display) with a
-/// framebuffer of the requested size and the renderer ready on it. Made before the scene is
-/// built; must outlive the world (declare it before the session).
+/// The headless picture (for --screenshot, and for the game's own screen captures): an
+/// off-screen GL context (EGL, no display) with a framebuffer of the requested size and the
+/// renderer ready on it. It may be made before the scene is built or later, mid-run, the first
+/// time a frame is wanted; either way it must outlive the world (the renderer's GL objects die
+/// with the world), so hold it in a variable declared before the session.
 class HeadlessPicture {
 public:
     /// Null with a reason when no off-screen context can be made or the renderer cannot start.
@@ -42,6 +44,12 @@ public:
 
     /// Draws the world's current frame and writes it to `path` as a PNG.
     [[nodiscard]] bool RenderAndWrite(const std::string& path, std::string& error);
+    /// Draws the world's current frame and reads it back as RGBA, rows top first,
+    /// width() x height() pixels. False with a reason when the context was lost or the read
+    /// fails.
+    [[nodiscard]] bool RenderAndRead(std::vector<std::uint8_t>& rgbaTopDown, std::string& error);
+    int width() const;
+    int height() const;
 
     struct State;
 

@@ -1,5 +1,8 @@
-// The off-screen picture behind --screenshot (native builds only: EGL without a display).
+// The off-screen picture behind --screenshot and the game's screen captures (native builds
+// only: EGL without a display).
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/backends/graphics.h"
 #include "engine/core/world.h"
@@ -29,20 +32,28 @@ std::unique_ptr<HeadlessPicture> HeadlessPicture::Create(World& world, int width
     return std::unique_ptr<HeadlessPicture>(new HeadlessPicture(std::move(state)));
 }
 
-bool HeadlessPicture::RenderAndWrite(const std::string& path, std::string& error) {
+bool HeadlessPicture::RenderAndRead(std::vector<std::uint8_t>& rgbaTopDown, std::string& error) {
     State& s = *state_;
     if (!s.context->MakeCurrent()) {
         error = "the off-screen context was lost";
         return false;
     }
     Graphics::Render(*s.world, s.width, s.height);
-    std::vector<std::uint8_t> rgba;
-    if (!Graphics::ReadPixels(*s.world, s.width, s.height, rgba)) {
+    if (!Graphics::ReadPixels(*s.world, s.width, s.height, rgbaTopDown)) {
         error = "the frame cannot be read back";
         return false;
     }
-    return Graphics::WritePng(path, s.width, s.height, rgba, error);
+    return true;
 }
+
+bool HeadlessPicture::RenderAndWrite(const std::string& path, std::string& error) {
+    std::vector<std::uint8_t> rgba;
+    if (!RenderAndRead(rgba, error)) return false;
+    return Graphics::WritePng(path, state_->width, state_->height, rgba, error);
+}
+
+int HeadlessPicture::width() const { return state_->width; }
+int HeadlessPicture::height() const { return state_->height; }
 #else
 struct HeadlessPicture::State {};
 
@@ -55,6 +66,14 @@ bool HeadlessPicture::RenderAndWrite(const std::string&, std::string& error) {
     error = "this build has no renderer";
     return false;
 }
+
+bool HeadlessPicture::RenderAndRead(std::vector<std::uint8_t>&, std::string& error) {
+    error = "this build has no renderer";
+    return false;
+}
+
+int HeadlessPicture::width() const { return 0; }
+int HeadlessPicture::height() const { return 0; }
 #endif
 
 HeadlessPicture::HeadlessPicture(std::unique_ptr<State> state) : state_(std::move(state)) {}

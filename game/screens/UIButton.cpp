@@ -12,9 +12,12 @@
 #include "game/flow/Navigation.h"
 #include "game/flow/UI.h"
 #include "game/screens/IncentivePopUp.h"
+#include "game/screens/UICharacterGift.h"
+#include "game/screens/UIFreeGift.h"
 #include "game/screens/UIGameOver.h"
 #include "game/screens/UIMenu.h"
 #include "game/screens/UIPurchase.h"
+#include "game/screens/UIVideoOffer.h"
 #include "game/services/AdService.h"
 #include "game/services/AnalyticsService.h"
 #include "game/services/IncentiveService.h"
@@ -51,6 +54,15 @@ void Hide(GameObject* g) {
     if (g) g->SetActive(false);
 }
 
+// The panel of type T among the scene's root objects, switched on or off (FindObjectOfType
+// sees active objects only, and these panels wait switched off until a button opens them).
+template <class T>
+T* ScenePanel() {
+    for (GameObject* root : SceneRoots())
+        if (T* panel = root->GetComponent<T>(); panel && !root->IsDestroyRequested()) return panel;
+    return nullptr;
+}
+
 }  // namespace
 
 void UIButton::Describe(TypeBuilder<UIButton>& t) {
@@ -69,6 +81,7 @@ void UIButton::Describe(TypeBuilder<UIButton>& t) {
         .Op("Rank", &UIButton::Rank)
         .Op("OpenFreeGiftPanel", &UIButton::OpenFreeGiftPanel)
         .Op("OpenCharacterGiftPanel", &UIButton::OpenCharacterGiftPanel)
+        .Op("OpenVideoOfferPanel", &UIButton::OpenVideoOfferPanel)
         .Op("Share", &UIButton::Share)
         .Op("Rate", &UIButton::Rate)
         .Op("Like", &UIButton::Like)
@@ -164,8 +177,27 @@ void UIButton::ToggleSound() {
 
 void UIButton::PlayButtonSound() { PlayButtonCue(); }
 void UIButton::Rank() { PlayButtonCue(); }
-void UIButton::OpenFreeGiftPanel() { PlayButtonCue(); }
-void UIButton::OpenCharacterGiftPanel() { PlayButtonCue(); }
+void UIButton::OpenFreeGiftPanel() {
+    PlayButtonCue();
+    UIFreeGift* panel = ScenePanel<UIFreeGift>();
+    if (!panel) return;
+    if (UIGameOver* gameOver = UIGameOver::Instance()) Hide(gameOver->freeGift.get());
+    panel->OpenPanel();
+}
+
+void UIButton::OpenCharacterGiftPanel() {
+    PlayButtonCue();
+    if (UICharacterGift* panel = ScenePanel<UICharacterGift>()) panel->OpenPanel();
+}
+
+void UIButton::OpenVideoOfferPanel() {
+    PlayButtonCue();
+    UIVideoOffer* panel = ScenePanel<UIVideoOffer>();
+    // An offer that cannot play its video would only count down and close.
+    if (!panel || !AdService::IsVideoAvailable()) return;
+    if (UIGameOver* gameOver = UIGameOver::Instance()) Hide(gameOver->videoOffer.get());
+    panel->OpenPanel();
+}
 
 void UIButton::Share() {
     AnalyticsService::ReportToSocial(AnalyticsService::SHARE_BUTTON_CLICKED);

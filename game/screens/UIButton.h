@@ -47,8 +47,15 @@ public:
     void ToggleSound();
     void PlayButtonSound();
     void Rank();
+    /// The gift and video-offer screens are root objects of the scene that start switched off,
+    /// and page templates cannot link to them: these find the screen's panel in the scene
+    /// (active or not), play the cue and switch it on. The free gift also hides the game-over
+    /// screen's free-gift button (the panel takes over from it); the video offer opens only
+    /// while a rewarded video is ready, and hides the game-over screen's video-offer button.
+    /// Without a panel in the scene they play the cue and do nothing more.
     void OpenFreeGiftPanel();
     void OpenCharacterGiftPanel();
+    void OpenVideoOfferPanel();
     /// Reports, plays the cue, shares a screenshot (asking for the permission first).
     void Share();
     /// Report, cue, then the store page ("links.storePage") / the social page

@@ -45,6 +45,7 @@ void UIGameOver::Describe(TypeBuilder<UIGameOver>& t) {
         .Field("freeGift", &UIGameOver::freeGift)
         .Field("unlockItem", &UIGameOver::unlockItem)
         .Field("fbLike", &UIGameOver::fbLike)
+        .Field("videoOffer", &UIGameOver::videoOffer)
         .Op("ShowGameOverMenu", &UIGameOver::ShowGameOverMenu)
         .Op("WinParticle", &UIGameOver::WinParticle)
         .Op("ResetAdservice", &UIGameOver::ResetAdservice);
@@ -109,6 +110,9 @@ void UIGameOver::ShowGameOverMenu() {
         if (AdService* ads = AdService::Instance()) ads->CheckToShowFullScreenAd();
     }
     if (IncentiveService* offers = IncentiveService::Instance()) offers->CheckOffer();
+    // Without these the gift and video-offer screens would have no way in.
+    if (IncentiveService::IsFreeGiftAvailable()) SetShown(freeGift, true);
+    if (CanOfferVideo()) SetShown(videoOffer, true);
 }
 
 void UIGameOver::WinParticle() {

@@ -35,6 +35,9 @@ public:
     /// Offer buttons whose visibility comes from the content; the button handlers hide
     /// `watchAd` and `freeGift` when used.
     Ref<GameObject> watchAd, freeGift, unlockItem, fbLike;
+    /// The menu's entry to the video-offer screen (optional); shown by the menu while a
+    /// rewarded video is ready and ads were not removed.
+    Ref<GameObject> videoOffer;
 
     /// The page's own animator (looked up on the first frame).
     Ref<Animator> anim;
@@ -45,7 +48,9 @@ public:
 
     /// Clears the revive flag, sets "isToShow", stores a new best score, writes both score
     /// labels, updates the shop's coin label, then the rating prompt or interstitial pacing
-    /// and the incentive offer check.
+    /// and the incentive offer check. Last it shows the menu's own offers: `freeGift` when
+    /// today's free gift is still to be taken, `videoOffer` when a video can be offered (it
+    /// never hides them: otherwise their visibility stays the content's).
     void ShowGameOverMenu();
     /// `win` cue and the win particles (bound by the success animation).
     void WinParticle();
