@@ -7,40 +7,13 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/services/service_calls.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 
 namespace drelk {
 
 namespace {
-
-// Calls that run in the PreUpdate step of a later frame than the one they were posted in.
-// Per world, so pending calls go with the world they were made in.
-class DeferredServiceCalls final : public World::SystemBase {
-public:
-    explicit DeferredServiceCalls(World& world) : world_(world) {
-        world.AddHook(FramePhase::PreUpdate, [this] { RunDue(); });
-    }
-    void Post(std::function<void()> fn) { pending_.push_back({world_.time.frameCount, std::move(fn)}); }
-
-private:
-    struct Pending {
-        std::uint32_t postedInFrame = 0;
-        std::function<void()> fn;
-    };
-    void RunDue() {
-        if (pending_.empty()) return;
-        // A call may post another: it waits for the next frame like any other.
-        std::vector<Pending> due;
-        std::vector<Pending> later;
-        for (Pending& p : pending_) (p.postedInFrame < world_.time.frameCount ? due : later).push_back(std::move(p));
-        pending_ = std::move(later);
-        for (Pending& p : due) p.fn();
-    }
-
-    World& world_;
-    std::vector<Pending> pending_;
-};
 
 std::string TimeStamp() {
     const LocalTime t = Clock::Local();
@@ -106,8 +79,8 @@ struct LocalAnalytics::State {
                 state->initialized = true;
                 if (done) done();
             };
-            if (World* w = World::Current(); w && s_.asyncInit)
-                w->System<DeferredServiceCalls>().Post(std::move(complete));
+            if (s_.asyncInit)
+                ServiceCalls::Later(std::move(complete));
             else
                 complete();
         }

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/native_deferred.h"
+#include "engine/services/service_calls.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/ui.h"

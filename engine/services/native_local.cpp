@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "engine/services/native_deferred.h"
+#include "engine/services/service_calls.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/services/service_calls.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -16,37 +17,8 @@ namespace drelk {
 
 namespace {
 
-// Calls that run in the PreUpdate step of a later frame than the one they were posted in. Per
-// world, so pending answers go with the world they were asked in.
-class DeferredStoreCalls final : public World::SystemBase {
-public:
-    explicit DeferredStoreCalls(World& world) : world_(world) {
-        world.AddHook(FramePhase::PreUpdate, [this] { RunDue(); });
-    }
-    void Post(std::function<void()> fn) { pending_.push_back({world_.time.frameCount, std::move(fn)}); }
-
-private:
-    struct Pending {
-        std::uint32_t postedInFrame = 0;
-        std::function<void()> fn;
-    };
-    void RunDue() {
-        if (pending_.empty()) return;
-        std::vector<Pending> due;
-        std::vector<Pending> later;
-        for (Pending& p : pending_) (p.postedInFrame < world_.time.frameCount ? due : later).push_back(std::move(p));
-        pending_ = std::move(later);
-        for (Pending& p : due) p.fn();
-    }
-
-    World& world_;
-    std::vector<Pending> pending_;
-};
-
-void Later(std::function<void()> fn) {
-    if (World* w = World::Current()) w->System<DeferredStoreCalls>().Post(std::move(fn));
-    else fn();
-}
+// Answers come a frame later, the way a remote store answers.
+void Later(std::function<void()> fn) { ServiceCalls::Later(std::move(fn)); }
 
 std::string Key(std::string_view prefix, std::string_view id) { return std::string(prefix) + std::string(id); }
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/native_deferred.h"
+#include "engine/services/service_calls.h"
 #include "platform/engine/log.h"
 
 namespace drelk {

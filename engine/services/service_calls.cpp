@@ -1,4 +1,4 @@
-#include "engine/services/native_deferred.h"
+#include "engine/services/service_calls.h"
 
 #include <cstdint>
 #include <utility>
