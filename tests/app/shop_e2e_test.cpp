@@ -3,73 +3,18 @@
 // locked character, buys it, goes back and plays as it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tests/app/trace_run.h"
 
 namespace drelk {
 namespace {
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
-
-struct TraceRun {
-    int exitCode = -1;
-    std::vector<json> lines;
-    std::string err;
-
-    bool Logged(const std::string& text) const {
-        for (const json& j : lines)
-            if (j.value("ev", "") == "log" && j.value("text", "") == text) return true;
-        return false;
-    }
-    long IndexOf(const std::string& ev, const std::string& name) const {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].value("ev", "") == ev && lines[i].value("name", "") == name) return static_cast<long>(i);
-        return -1;
-    }
-    json Settings() const {
-        for (const json& j : lines)
-            if (j.value("ev", "") == "settings") return j["values"];
-        return json::object();
-    }
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using namespace apptest;
 
 TraceRun Drelk(const std::string& args, const fs::path& scratch) {
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string cmd = std::string(DRELK_BIN_DIR) + "/drelk --headless --trace --seed 11 --ads ready " + args +
-                            " >" + out.string() + " 2>" + err.string();
-    TraceRun r;
-    const int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream text(ReadFile(out));
-    for (std::string l; std::getline(text, l);) {
-        json j = json::parse(l, nullptr, false);
-        if (!j.is_discarded()) r.lines.push_back(std::move(j));
-    }
-    r.err = ReadFile(err);
-    return r;
-}
-
-fs::path WriteScript(const fs::path& dir, const std::string& name, const std::string& text) {
-    const fs::path p = dir / name;
-    std::ofstream(p) << text;
-    return p;
+    return RunDrelk("--headless --trace --seed 11 --ads ready " + args, scratch);
 }
 
 // Picking a locked character with too few coins opens the coin offer; its video pays 50 and
