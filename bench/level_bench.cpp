@@ -37,12 +37,15 @@ void BM_LevelFrame(benchmark::State& state) {
         session.Frame(kFrame);
     };
     session.StartScene();
-    // Into the level: the menu, the start, and a few seconds of running.
-    for (int i = 0; i < 60 * 6; ++i) step();
+    // Into the level: the menu, the start and about two seconds of running (the built-in player
+    // finishes level 3 some four seconds in, so the timed frames stay inside the level).
+    for (int i = 0; i < 60 * 3; ++i) step();
     if (!GlobalData::isToMove) state.SkipWithError("the built-in player is not running the level");
     for (auto _ : state) step();
+    if (!GlobalData::isToMove && !GlobalData::isGameOver) state.SkipWithError("the timed frames left the level");
 }
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
+// 60 frames (one second of play) per run, a fresh game each repetition.
+BENCHMARK(BM_LevelFrame)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace drelk
