@@ -142,6 +142,13 @@ Sequence GameController::IE_GameOver() {
         const Quaternion to = root->parent() ? Quaternion::Inverse(root->parent()->rotation()) : Quaternion::identity();
         Tween::LocalRotate(root, to, 1.0f);
     }
+    // A level can be lost while the HUD is still coming in (the menu's exit clip plays): the
+    // page manager drops a request made during a swap, so ask only once it is idle.
+    if (UI* ui = UI::Instance(); ui && ui->isLoading)
+        co_await WaitUntil{[] {
+            const UI* pages = UI::Instance();
+            return !pages || !pages->isLoading;
+        }};
     if (UI* ui = UI::Instance()) ui->Show(ui->gameOverPrefab.get(), true, false);
     co_await NextFrame{};
 }

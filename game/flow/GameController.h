@@ -51,7 +51,8 @@ public:
     void DoGameOver();
     /// The game-over sequence, on whatever component starts it: on success the player's
     /// victory pose ("Victory" 1..3, "IsVictory"), the player turned upright over 1 s, the
-    /// game-over page replaces the HUD, then one frame's wait.
+    /// game-over page replaces the HUD (once the page manager is idle: a swap still under way,
+    /// such as the HUD coming in behind the menu's exit, is waited for), then one frame's wait.
     Sequence IE_GameOver();
     /// Does nothing: the back key during play has no effect.
     void DoPause() {}

@@ -40,6 +40,8 @@ void UI::Awake() {
 }
 
 void UI::Start() {
+    // The scene's first page is no longer the one to adopt once a swap has begun.
+    if (swapBegun_) return;
     if (GameObject* page = currentActivePage.get()) {
         PageOf(*page);
         pageChanged().Invoke(page->name());
@@ -49,6 +51,7 @@ void UI::Start() {
 void UI::Show(GameObject* UIPagePrefab, bool isToDestroy, bool isToShowLoadingPanel) {
     if (isLoading) return;  // dropped, not queued
     isLoading = true;
+    swapBegun_ = true;
     StartSequence(Swap(UIPagePrefab, isToDestroy, isToShowLoadingPanel));
 }
 

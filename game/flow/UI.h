@@ -57,7 +57,9 @@ public:
 
     /// Registers as Instance if none is alive.
     void Awake() override;
-    /// Gives the scene's first page a UIPage and announces it.
+    /// Gives the scene's first page a UIPage and announces it, unless a swap has already begun
+    /// (a revived scene starts play before this component's first frame; the page that swap
+    /// brings is announced by the swap, once).
     void Start() override;
 
     /// Swaps to a new instance of `UIPagePrefab` (see the header notes); ignored during a swap.
@@ -81,6 +83,7 @@ private:
 
     static inline Ref<UI> instance_;
     SequenceHandle panelHide_;
+    bool swapBegun_ = false;
 };
 
 }  // namespace drelk

@@ -38,7 +38,9 @@ void UIMenu::Start() {
     UIGamePlayCurrency::UpdateCurrency(drelk::Settings().GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY));
     AdService::CheckToRemoveAd();
     UpdateLevelUI();
-    AdService::ShowBanner();
+    // The banner belongs to the menu, not to play: a revived scene has already started play
+    // (and the HUD keeps the banner hidden) by the time this first frame runs.
+    if (!GlobalData::isToMove) AdService::ShowBanner();
     if (LevelController::IsBossLevel() && logo) logo->SetActive(false);
 }
 

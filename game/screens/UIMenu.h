@@ -43,7 +43,8 @@ public:
     PageCallback isFinished;
 
     void Awake() override;
-    /// Sound icon, coin balance, ad check, level strip, banner; hides the logo on a boss level.
+    /// Sound icon, coin balance, ad check, level strip, the banner (only while no game is
+    /// starting: not on a revived start); hides the logo on a boss level.
     void Start() override;
 
     /// Slot i (0..2) shows n = 4k - 3 + i for k = the next boss number; its image is filled

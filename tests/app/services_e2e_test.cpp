@@ -192,18 +192,37 @@ TEST(ServicesEndToEnd, AWatchedVideoRevivesTheLostLevelOnceAndPlayGoesOnAtOnce) 
     EXPECT_EQ(r.Settings().value("LEVEL_KEY", 0), 1);
 }
 
-// The revived game does not answer the finger yet (the menu page stays over the revived play),
-// so it cannot be lost a second time from a script; enable once it does.
-TEST(ServicesEndToEnd, DISABLED_ARevivedGameLostAgainGoesStraightToTheMenu) {
+// A revived game plays like any other: the finger (pressed once the reload's cover has faded)
+// runs the hero off the path again, and the second loss offers no revive but goes straight to
+// the game-over menu. Level 2 needs more than one kill, so a stray kill does not win it first.
+TEST(ServicesEndToEnd, ARevivedGameLostAgainGoesStraightToTheMenu) {
     const fs::path dir = Scratch("revive-twice");
     const fs::path script = WriteScript(dir, LoseTheFirstGame() + Click(4.5, "ReviveButton") +
-                                                 RunOffThePath(10.5, 2.5, 0.7) + Click(14.0, "ReviveButton"));
-    const TraceRun r = Drelk("--ads ready --seconds 16 --script " + script.string(), dir);
+                                                 RunOffThePath(11.0, 2.5, 0.7) + Click(14.5, "ReviveButton"));
+    const TraceRun r = Drelk("--ads ready --level 2 --seconds 16 --script " + script.string(), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.Events("social", "game_over_scene").size(), 2u);
+    ASSERT_EQ(r.Events("social", "game_over_scene").size(), 2u);
     EXPECT_EQ(r.Events("social", "revival_scene").size(), 1u);
-    EXPECT_TRUE(r.Logged("no active UI object named 'ReviveButton'"));
+    EXPECT_TRUE(r.Logged("no active UI object named 'ReviveButton'")) << "a second revive was offered";
     EXPECT_TRUE(r.Events("analytics", "level_finish").empty());
+
+    // From the reload on: the HUD once, then the game-over page; no menu, and no banner
+    // until the game-over page asks for it.
+    const long reload = r.IndexOf("scene", "", r.IndexOf("social", "revival_scene"));
+    ASSERT_GT(reload, 0);
+    const long secondLoss = r.IndexOf("social", "game_over_scene", reload);
+    ASSERT_GT(secondLoss, reload);
+    std::vector<std::string> pages;
+    for (std::size_t i = static_cast<std::size_t>(reload); i < r.lines.size(); ++i) {
+        const json& j = r.lines[i];
+        if (j.value("ev", "") == "page") pages.push_back(j.value("name", ""));
+        if (static_cast<long>(i) < secondLoss)
+            EXPECT_NE(j.value("name", ""), "banner_shown") << "the banner came back during the revived play";
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"GamePlayPage", "GameOverPage"}));
+    const std::vector<json> starts = r.Events("analytics", "level_start");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1]["params"], starts[0]["params"]) << "the same level goes on";
 }
 
 // --- share -------------------------------------------------------------------------------------

@@ -101,6 +101,8 @@ TEST_F(GameFlowTest, ARevivedGameReloadsStraightIntoPlayWithTheOldProgressAndSco
     const Ref<GameObject> oldHub = FindGameObject("Hub");
     Time::SetTimeScale(0);  // a paused game (an advert) must not hold the reload
     fake.calls.clear();
+    std::vector<std::string> announced;
+    const EventConnection heard = UI::pageChanged().Subscribe([&](const std::string& n) { announced.push_back(n); });
     Game().DoRevive();
     EXPECT_TRUE(GlobalData::isReviveTaken);
     EXPECT_EQ(Time::timeScale(), 1.0f);
@@ -109,6 +111,15 @@ TEST_F(GameFlowTest, ARevivedGameReloadsStraightIntoPlayWithTheOldProgressAndSco
 
     EXPECT_TRUE(GlobalData::isToMove);
     EXPECT_EQ(CurrentPage(), "THud");  // no menu on the way
+    // The reset of the reloaded scene runs before the page manager's first frame: the HUD is
+    // announced once, and the scene's menu page is gone rather than left under the HUD.
+    EXPECT_EQ(announced, std::vector<std::string>{"THud"});
+    std::vector<std::string> pagesLeft;
+    Transform* canvas = FindGameObject("Canvas")->transform();
+    for (int i = 0; i < canvas->childCount(); ++i)
+        if (GameObject* child = canvas->GetChild(i)->gameObject(); child->GetComponent<FlowTestPage>())
+            pagesLeft.push_back(child->name());
+    EXPECT_EQ(pagesLeft, std::vector<std::string>{"THud"});
     EXPECT_EQ(LevelController::currentLevelProgression, 4);
     EXPECT_EQ(Level().totalLevelProgression, 6);
     EXPECT_EQ(ScoreManager::score, 120);
@@ -122,6 +133,39 @@ TEST_F(GameFlowTest, ARevivedGameReloadsStraightIntoPlayWithTheOldProgressAndSco
     Level().UpdateProgress();  // two more units finish it
     EXPECT_TRUE(Level().isSuccess);
     EXPECT_EQ(Setting("LEVEL_KEY"), 4);
+}
+
+// A level can end while the HUD is still coming in behind the menu's exit clip (the player
+// falls off at once, or reaches the finish). The game-over page must still follow: the flow
+// waits for the swap in progress instead of losing its request to the page manager.
+TEST_F(GameFlowTest, AGameEndedWhileTheHudIsComingInStillReachesTheGameOverPage) {
+    bool first = true;
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        GlobalData::ResetAll();
+        if (first) LoadScene({.menuHoldsExit = true});
+        else world.LoadNow(0);  // a fresh scene from the same content
+        first = false;
+        Frames(1);
+        std::vector<std::string> announced;
+        const EventConnection heard = UI::pageChanged().Subscribe([&](const std::string& n) { announced.push_back(n); });
+        FlowTestPage* menu = Pages().currentActivePage->GetComponent<FlowTestPage>();
+        ASSERT_NE(menu, nullptr);
+        Game().DoPlay();
+        Frames(3);
+        ASSERT_TRUE(Pages().isLoading);  // the menu is still leaving
+
+        Level().OnLevelFinish(won);
+        if (won) Banner().ShowGameOverUi();  // the banner's clip ends before the menu's does
+        Frames(5);
+        EXPECT_EQ(CurrentPage(), "TMenu");
+
+        menu->FinishExit();
+        Frames(3);
+        EXPECT_EQ(CurrentPage(), "TOver");
+        EXPECT_FALSE(Pages().isLoading);
+        EXPECT_EQ(announced, (std::vector<std::string>{"THud", "TOver"}));
+    }
 }
 
 TEST_F(GameFlowTest, AfterABossWinTheNextGameShowsTheNextEnvironment) {
