@@ -3,82 +3,24 @@
 // game-over menu's ways into the free-gift and video-offer screens.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tests/app/trace_run.h"
 
 namespace drelk {
 namespace {
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
+using namespace apptest;
 
-struct TraceRun {
-    int exitCode = -1;
-    std::vector<json> lines;
-    std::string err;
+fs::path Scratch(const std::string& name) { return apptest::Scratch("services-" + name); }
 
-    std::vector<json> Events(const std::string& ev, const std::string& name = "") const {
-        std::vector<json> out;
-        for (const json& j : lines)
-            if (j.value("ev", "") == ev && (name.empty() || j.value("name", "") == name)) out.push_back(j);
-        return out;
-    }
-    long IndexOf(const std::string& ev, const std::string& name, long from = 0) const {
-        for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i)
-            if (lines[i].value("ev", "") == ev && lines[i].value("name", "") == name) return static_cast<long>(i);
-        return -1;
-    }
-    bool Logged(const std::string& part) const {
-        for (const json& j : lines)
-            if (j.value("ev", "") == "log" && j.value("text", "").find(part) != std::string::npos) return true;
-        return false;
-    }
-    json Settings() const {
-        for (const json& j : lines)
-            if (j.value("ev", "") == "settings") return j["values"];
-        return json::object();
-    }
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-fs::path Scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("drelk-services-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
+// Every run keeps its settings and pictures in the test's own data folder.
 TraceRun Drelk(const std::string& args, const fs::path& scratch) {
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string cmd = std::string(DRELK_BIN_DIR) + "/drelk --headless --trace --seed 11 --data-dir " +
-                            (scratch / "data").string() + " " + args + " >" + out.string() + " 2>" + err.string();
-    TraceRun r;
-    const int status = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream text(ReadFile(out));
-    for (std::string l; std::getline(text, l);) {
-        json j = json::parse(l, nullptr, false);
-        if (!j.is_discarded()) r.lines.push_back(std::move(j));
-    }
-    r.err = ReadFile(err);
-    return r;
+    return RunDrelk("--headless --trace --seed 11 --data-dir " + (scratch / "data").string() + " " + args, scratch);
 }
 
 std::string Num(double v) {
@@ -105,11 +47,7 @@ std::string Click(double t, const std::string& name) {
     return R"({"t":)" + Num(t) + R"(,"click":")" + name + "\"}\n";
 }
 
-fs::path WriteScript(const fs::path& dir, const std::string& text) {
-    const fs::path p = dir / "script.jsonl";
-    std::ofstream(p) << text;
-    return p;
-}
+fs::path WriteScript(const fs::path& dir, const std::string& text) { return apptest::WriteScript(dir, "script.jsonl", text); }
 
 // The first level lost early: the HUD is up (the start has finished) before the player leaves
 // the path, and the finger is off the screen by the time the game-over page wants a tap.
