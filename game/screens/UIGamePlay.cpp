@@ -41,7 +41,8 @@ void UIGamePlay::Start() {
         joystick->SetActive(true);
     }
     UIGamePlayCurrency::UpdateCurrency(drelk::Settings().GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY));
-    GlobalData::isInGamePlay = true;
+    // Not for a game that has already ended while this page was coming in.
+    if (!GlobalData::isGameOver) GlobalData::isInGamePlay = true;
     UpdateScore();
     UpdateLevelUI();
     AdService::HideBanner();

@@ -90,7 +90,9 @@ void UIMenu::OnUIDisabling(PageCallback finished) {
 }
 
 void UIMenu::OnExit() {
-    GlobalData::isInGamePlay = true;
+    // A game that already ended while the menu was leaving (a fall in the first moments) is
+    // not marked as running again: the back key and the enemies go by this flag.
+    if (!GlobalData::isGameOver) GlobalData::isInGamePlay = true;
     // Taken out first: the callback destroys this page, and it must be heard only once.
     PageCallback done = std::move(isFinished);
     isFinished = nullptr;

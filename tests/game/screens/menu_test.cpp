@@ -131,6 +131,22 @@ TEST_F(MenuTest, HidingWhilePlayStartsWaitsForTheExitClipThenMarksTheGameRunning
     EXPECT_EQ(answers.size(), 1u);
 }
 
+// A fall in the first moments ends the game while the menu is still leaving: its exit lets the
+// page go but does not mark the ended game as running again.
+TEST_F(MenuTest, AGameThatEndedDuringTheExitIsNotMarkedRunning) {
+    UIMenu& menu = Menu(/*exitClip=*/true);
+    Frames(2);
+    GlobalData::isToMove = true;
+    std::vector<bool> answers;
+    menu.GetComponent<UIPage>()->Hide([&](bool done) { answers.push_back(done); });
+    Frames(6);
+    GlobalData::isGameOver = true;  // what game over does
+    GlobalData::isToMove = false;
+    Frames(30);
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(GlobalData::isInGamePlay);
+}
+
 TEST_F(MenuTest, HidingAfterAReviveOrWithoutPlayStartingLetsGoAtOnce) {
     struct Case {
         const char* label;

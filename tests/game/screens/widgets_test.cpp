@@ -108,6 +108,18 @@ TEST_F(WidgetsTest, TheHudShowsLevelProgressAndScoreAndMarksTheGameRunning) {
     LevelController::currentLevelProgression = 0;
 }
 
+// A game that ended while its HUD was coming in stays ended when the HUD starts.
+TEST_F(WidgetsTest, TheHudDoesNotMarkAnEndedGameRunning) {
+    Hub(/*level=*/3);
+    GlobalData::isGameOver = true;
+    GameObject* page = world.NewObject("GamePlayPage");
+    page->AddComponent<UIGamePlay>();
+    page->AddComponent<UIPage>();
+    world.Activate(*page);
+    Frames(1);
+    EXPECT_FALSE(GlobalData::isInGamePlay);
+}
+
 // Hears both page notices and lets the page go at once.
 class HideListener : public Component, public IUIDisablingHandler, public IUIEnableHandler {
     DRELK_COMPONENT(HideListener, Component)
