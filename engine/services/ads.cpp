@@ -20,9 +20,11 @@ private:
     std::string id_;
 };
 
-class NullInterstitial final : public InterstitialAd {
+// A full-screen ad (interstitial or rewarded) that never loads.
+template <class Ad>
+class NullFullScreen final : public Ad {
 public:
-    explicit NullInterstitial(std::string_view id) : id_(id) {}
+    explicit NullFullScreen(std::string_view id) : id_(id) {}
     void LoadAd(const AdRequest&) override {}
     bool IsLoaded() const override { return false; }
     void Show() override {}
@@ -31,18 +33,8 @@ public:
 private:
     std::string id_;
 };
-
-class NullRewarded final : public RewardedAd {
-public:
-    explicit NullRewarded(std::string_view id) : id_(id) {}
-    void LoadAd(const AdRequest&) override {}
-    bool IsLoaded() const override { return false; }
-    void Show() override {}
-    const std::string& adUnitId() const override { return id_; }
-
-private:
-    std::string id_;
-};
+using NullInterstitial = NullFullScreen<InterstitialAd>;
+using NullRewarded = NullFullScreen<RewardedAd>;
 
 class NullAdsSdk final : public AdsSdk {
 public:
