@@ -1,22 +1,27 @@
 // The web backend: the game in a browser page (index.html). A canvas with a WebGL2 context,
-// touch and mouse as the one pointer, Escape / C keys, the browser's main loop, Web Audio from
-// the first tap, vibration for haptics and the settings in localStorage.
+// touch and mouse as the one pointer, Escape / C keys and the browser's back as the back key,
+// the browser's main loop at the game's frame rate (nothing runs or draws while the page is
+// hidden), Web Audio from the first tap (suspended while hidden), vibration for haptics, the
+// settings in localStorage and the local providers of the outside services.
 //
 // The page passes command-line options as repeated `arg` query parameters
-// (index.html?arg=--seed&arg=7&arg=--trace); --frames / --seconds stop the loop and, with
-// --trace, print the closing lines. `input-log` in the query logs each pointer press as the
-// game's input sees it (for tests of the page).
+// (index.html?arg=--seed&arg=7&arg=--trace); `autoplay=1` is the same as --autoplay.
+// --frames / --seconds stop the loop and, with --trace, print the closing lines. `input-log` in
+// the query logs each pointer press as the game's input sees it (for tests of the page).
 //
-// Sections: page helpers · the app · input callbacks · the frame.
+// Sections: page helpers · the app · input callbacks · the frame · start-up.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <GLES3/gl3.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/backends/backend.h"
 #include "app/backends/graphics.h"
 #include "app/backends/pointer.h"
@@ -27,6 +32,16 @@
 #include "app/web/settings_local_storage.h"
 #include "app/web/web_devices.h"
 #include "engine/audio/audio_system.h"
+#include "engine/services/ads_local.h"
+#include "engine/services/analytics_local.h"
+#include "engine/services/games_local.h"
+#include "engine/services/native_local.h"
+#include "engine/services/purchasing_local.h"
+#include "engine/services/push_local.h"
+#include "engine/ui/ui_system.h"
+#include "game/flow/UI.h"
+#include "platform/application.h"
+#include "platform/config.h"
 #include "platform/engine.h"
 
 // --- page helpers -----------------------------------------------------------------------------
@@ -35,10 +50,46 @@ EM_JS(int, drelk_query_has, (const char* name), {
     return new URLSearchParams(window.location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
 
-// Progress the page and its tests can watch: frames run, the drawing buffer's size, and the
-// sound's state ("off" until the first tap opens it, then the audio context's state).
+// A query parameter that switches something on: present with "1", "true", "on", "yes" or empty.
+EM_JS(int, drelk_query_on, (const char* name), {
+    var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+    return v !== null && /^(|1|true|on|yes)$/i.test(v) ? 1 : 0;
+});
+
+// Presses of the browser's back button since the last call (index.html counts them).
+EM_JS(int, drelk_take_back_presses, (), {
+    var n = Module["drelkBackPresses"] | 0;
+    Module["drelkBackPresses"] = 0;
+    return n;
+});
+
+// The game asked to quit: the page leaves the game the way back came in.
+EM_JS(void, drelk_leave_page, (), {
+    if (Module["drelkLeave"]) Module["drelkLeave"]();
+});
+
+// The time of the first drawn frame, in ms since the page's navigation started.
+EM_JS(void, drelk_first_frame, (), {
+    Module["drelkFirstFrameMs"] = performance.now();
+});
+
+// The page was hidden or shown: Web Audio is suspended with it and resumed when it returns (the
+// context was started by a tap before, so resuming needs no new gesture).
+EM_JS(void, drelk_audio_pause, (int paused), {
+    if (typeof AL === "undefined" || !AL.currentCtx || !AL.currentCtx.audioCtx) return;
+    var ctx = AL.currentCtx.audioCtx;
+    // No frame reports the state while the page is hidden: report it when the change lands.
+    var report = function() { Module["drelkAudio"] = ctx.state; };
+    if (paused && ctx.state === "running") ctx.suspend().then(report, report);
+    else if (!paused && ctx.state === "suspended") ctx.resume().then(report, report);
+});
+
+// Progress the page and its tests can watch: frames run, frames drawn while the page was
+// hidden (none expected), the drawing buffer's size, and the sound's state ("off" until the
+// first tap opens it, then the audio context's state).
 EM_JS(void, drelk_report, (int frames, int width, int height), {
     Module["drelkFrames"] = frames;
+    if (document.hidden) Module["drelkHiddenFrames"] = (Module["drelkHiddenFrames"] | 0) + 1;
     Module["drelkCanvas"] = [width, height];
     Module["drelkAudio"] = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx.state : "off";
 });
@@ -50,6 +101,14 @@ EM_JS(void, drelk_canvas_rect, (double* out), {
     HEAPF64[(out >> 3) + 1] = r.top;
     HEAPF64[(out >> 3) + 2] = r.width;
     HEAPF64[(out >> 3) + 3] = r.height;
+});
+
+// Links open in a new tab (the game keeps running in this one).
+EM_JS(void, drelk_open_url, (const char* url), {
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener");
+    } catch (e) {
+    }
 });
 
 EM_JS(void, drelk_page_error, (const char* text), {
@@ -78,6 +137,16 @@ struct WebApp {
     std::unique_ptr<Trace> trace;
     std::unique_ptr<ScriptPlayer> script;
     std::unique_ptr<WebAudio> audio;
+    std::unique_ptr<AutoPlayer> autoplayer;
+    // The outside services' local providers (as on the desktop); their files live in the
+    // page's memory for the visit.
+    std::unique_ptr<LocalAnalytics> analytics;
+    std::unique_ptr<LocalPushSdk> push;
+    std::unique_ptr<LocalGamesPlatform> games;
+    std::unique_ptr<LocalNativePlugin> native;
+    std::unique_ptr<LocalPurchasing> purchasing;
+    std::unique_ptr<LocalAds> ads;
+    EventConnection pages;
     WebHaptics haptics;
     PointerTracker pointer;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
@@ -88,6 +157,8 @@ struct WebApp {
     double elapsed = 0;
     long frames = 0;
     bool done = false;
+    bool hidden = false;
+    bool resync = false;  // the next frame restarts the clock (after the page was hidden)
 
     ~WebApp() {
         audio.reset();
@@ -183,6 +254,25 @@ EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* user) {
     return false;
 }
 
+// A hidden page runs no frames and plays no sound: the loop pauses and the game's clock does not
+// count the hidden time (the first frame back is one ordinary frame long).
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    WebApp& app = *static_cast<WebApp*>(user);
+    if (app.done) return false;
+    const bool hidden = e->hidden != 0;
+    if (hidden == app.hidden) return false;
+    app.hidden = hidden;
+    if (hidden) {
+        app.pointer.Release(app.session.input());
+        emscripten_pause_main_loop();
+    } else {
+        app.resync = true;
+        emscripten_resume_main_loop();
+    }
+    drelk_audio_pause(hidden ? 1 : 0);
+    return false;
+}
+
 // --- the frame --------------------------------------------------------------------------------
 
 void Finish(WebApp& app) {
@@ -193,20 +283,26 @@ void Finish(WebApp& app) {
 
 void Tick(void* user) {
     WebApp& app = *static_cast<WebApp*>(user);
-    if (app.done) return;
+    if (app.done || app.hidden) return;
     World& world = app.session.world();
-    const int fps = world.time.targetFrameRate > 0 ? world.time.targetFrameRate : 60;
+    // The lower of the command line's rate (--fps) and the one the game asks for.
+    int fps = world.time.targetFrameRate > 0 ? world.time.targetFrameRate : 60;
+    const int asked = Application::targetFrameRate();
+    if (asked > 0 && asked < fps) fps = asked;
     const double now = emscripten_get_now();
+    const bool restart = app.frames == 0 || app.resync;
     // The browser calls at the display's rate; a lower target skips calls (2 ms of slack keeps a
     // matching rate from skipping every other frame).
-    if (app.frames > 0 && now - app.lastMs < 1000.0 / fps - 2.0) return;
-    const double frameSeconds = app.frames == 0 ? 1.0 / fps : (now - app.lastMs) / 1000.0;
+    if (!restart && now - app.lastMs < 1000.0 / fps - 2.0) return;
+    const double frameSeconds = restart ? 1.0 / fps : (now - app.lastMs) / 1000.0;
     app.lastMs = now;
+    app.resync = false;
 
     app.FitCanvas();
     InputState& in = app.session.input();
     in.screenWidth = app.canvasWidth;
     in.screenHeight = app.canvasHeight;
+    if (drelk_take_back_presses() > 0) in.backDown = true;
     app.elapsed += frameSeconds;
     const bool go = StepFrame(app.session, *app.script, app.elapsed, static_cast<float>(frameSeconds));
     ++app.frames;
@@ -219,21 +315,79 @@ void Tick(void* user) {
     }
     Graphics::Render(world, app.canvasWidth, app.canvasHeight);
     app.audio->Pump();
+    if (app.frames == 1) drelk_first_frame();
     drelk_report(static_cast<int>(app.frames), app.canvasWidth, app.canvasHeight);
 
     const bool limit = (app.opt.frames && app.frames >= *app.opt.frames) ||
                        (app.opt.seconds && app.elapsed >= *app.opt.seconds - 1e-9);
     if (!go || limit) Finish(app);
+    if (Application::isQuitRequested()) drelk_leave_page();
 }
 
-// Logs each press as the game reads it (Input, in the frame), so a page test sees a tap arrive.
+// Logs each press and back key as the game reads them (Input, in the frame), so a page test
+// sees a tap or the browser's back arrive.
 void LogPresses(World& world) {
     world.AddHook(FramePhase::PreUpdate, [] {
+        if (Input::GetKeyDown(KeyCode::Escape)) Debug::Log("input: back key");
         if (!Input::GetMouseButtonDown(0)) return;
         const Vector3 p = Input::mousePosition();
         Debug::Log("input: pointer down at " + std::to_string(static_cast<int>(p.x)) + "," +
                    std::to_string(static_cast<int>(p.y)));
     });
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+// The outside services, each the local provider the desktop has. Files they write go to the
+// page's memory (kDataDir); what must last between visits is in the settings store.
+constexpr const char* kDataDir = "/data";
+
+void InstallServices(WebApp& app) {
+    mkdir(kDataDir, 0777);
+    const std::string data = kDataDir;
+    Trace& trace = *app.trace;
+    app.analytics = std::make_unique<LocalAnalytics>(data + "/analytics.jsonl");
+    app.analytics->SetTraceSink([&trace](const std::string& sink, const std::string& name,
+                                         const nlohmann::ordered_json* params, const double* value) {
+        nlohmann::ordered_json fields;
+        fields["name"] = name;
+        if (params) fields["params"] = *params;
+        if (value) fields["value"] = *value;
+        trace.Event(sink, std::move(fields));
+    });
+    app.analytics->Install();
+    app.pages = UI::pageChanged().Subscribe([&trace](const std::string& name) {
+        nlohmann::ordered_json fields;
+        fields["name"] = name;
+        trace.Event("page", std::move(fields));
+    });
+    app.push = std::make_unique<LocalPushSdk>(data + "/push.jsonl");
+    app.push->Install();
+    app.games = std::make_unique<LocalGamesPlatform>(data + "/games.json");
+    app.games->SetSignInAnswer(Config::GetString("games.signIn", "accept") == "accept");
+    app.games->Install();
+    app.native = std::make_unique<LocalNativePlugin>(Config::GetString("share.picturesDir", data + "/pictures"));
+    if (const auto answer = LocalNativePlugin::ParseAnswer(Config::GetString("native.permission", "granted")))
+        app.native->SetPermissionAnswer(*answer);
+    app.native->Install();
+    LocalPurchasing::Mode storeMode = LocalPurchasing::Mode::Ask;
+    if (!app.opt.store.empty()) (void)LocalPurchasing::ParseMode(app.opt.store, storeMode);  // checked by ParseOptions
+    app.purchasing = std::make_unique<LocalPurchasing>(storeMode);
+    app.purchasing->Install();
+    // A person taps a full-screen house ad closed, as in the desktop window.
+    LocalAds::Mode adsMode = LocalAds::Mode::Ready;
+    (void)LocalAds::ParseMode(app.opt.ads, adsMode);  // checked by ParseOptions
+    app.ads = std::make_unique<LocalAds>(LocalAds::Options{adsMode, /*playsByItself=*/false});
+    app.ads->Install();
+    Application::SetOpenUrlHandler([](std::string_view url) { drelk_open_url(std::string(url).c_str()); });
 }
 
 int Fail(const std::string& text) {
@@ -252,13 +406,17 @@ int main(int argc, char** argv) {
     WebApp& app = *gApp;
     std::string error;
     if (!ParseOptions(argc, argv, app.opt, error)) return Fail(error);
+    if (drelk_query_on("autoplay")) app.opt.autoplay = true;
     std::vector<ScriptEvent> events;
     if (!app.opt.script.empty() && !LoadScript(app.opt.script, events, error)) return Fail("bad script: " + error);
-    app.script = std::make_unique<ScriptPlayer>(std::move(events));
+    World& world = app.session.world();
+    // A scripted click lands on the centre of the first active UI object of that name.
+    app.script = std::make_unique<ScriptPlayer>(
+        std::move(events), [&world](const std::string& name, Vector2& at) { return UiClickPoint(world, name, at); });
     app.inputLog = drelk_query_has("input-log") != 0;
 
     app.store = std::make_unique<LocalStorageSettingsStore>();
-    app.trace = std::make_unique<Trace>(app.opt.trace, stdout, app.session.world());
+    app.trace = std::make_unique<Trace>(app.opt.trace, stdout, world);
     app.session.UseSettings(app.store.get());
     std::vector<std::string> errors;
     const std::string contentDir = app.opt.contentDir.empty() ? "/content" : app.opt.contentDir;
@@ -268,6 +426,12 @@ int main(int argc, char** argv) {
         return Fail(all);
     }
     if (!app.session.content().HasScene(0)) return Fail("the content has no scene 0");
+    std::string config;
+    if (ReadWholeFile(contentDir + "/config.json", config)) {
+        std::string why;
+        if (!Config::Merge(config, &why)) return Fail(contentDir + "/config.json: " + why);
+    }
+    InstallServices(app);
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -283,7 +447,6 @@ int main(int argc, char** argv) {
         return Fail("this browser has no WebGL2");
     if (!Graphics::Init(app.session.world(), error)) return Fail("the renderer cannot start: " + error);
 
-    World& world = app.session.world();
     world.time.targetFrameRate = app.opt.fps;
     Random::InitState(app.opt.seed ? *app.opt.seed : static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
     if (app.opt.level) {
@@ -294,6 +457,11 @@ int main(int argc, char** argv) {
     app.audio = std::make_unique<WebAudio>(world.System<AudioSystem>());
     Haptics::SetDevice(&app.haptics);
     if (app.inputLog) LogPresses(world);
+    if (app.opt.autoplay) {
+        app.autoplayer = std::make_unique<AutoPlayer>(world);
+        AutoPlayer* player = app.autoplayer.get();
+        app.session.SetInputSource([player](double elapsed, InputState& in) { player->Apply(elapsed, in); });
+    }
 
     emscripten_set_mousedown_callback(kCanvas, &app, true, OnMouse);
     emscripten_set_mousemove_callback(kCanvas, &app, true, OnMouse);
@@ -305,11 +473,18 @@ int main(int argc, char** argv) {
     emscripten_set_touchcancel_callback(kCanvas, &app, true, OnTouch);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &app, true, OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &app, true, OnBlur);
+    emscripten_set_visibilitychange_callback(&app, true, OnVisibility);
 
     app.FitCanvas();
     app.session.StartScene();
     Debug::Log("drelk: running in the browser");
     // 0: the browser's animation frames; main returns and the page keeps the game running.
     emscripten_set_main_loop_arg(Tick, &app, 0, 0);
+    // Opened in a background tab: nothing runs until the page is shown.
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) {
+        app.hidden = true;
+        emscripten_pause_main_loop();
+    }
     return 0;
 }
