@@ -154,8 +154,9 @@ TEST(ServicesEndToEnd, ARevivedGameLostAgainGoesStraightToTheMenu) {
     for (std::size_t i = static_cast<std::size_t>(reload); i < r.lines.size(); ++i) {
         const json& j = r.lines[i];
         if (j.value("ev", "") == "page") pages.push_back(j.value("name", ""));
-        if (static_cast<long>(i) < secondLoss)
+        if (static_cast<long>(i) < secondLoss) {
             EXPECT_NE(j.value("name", ""), "banner_shown") << "the banner came back during the revived play";
+        }
     }
     EXPECT_EQ(pages, (std::vector<std::string>{"GamePlayPage", "GameOverPage"}));
     const std::vector<json> starts = r.Events("analytics", "level_start");

@@ -191,7 +191,7 @@ TEST_F(EnemyViewTest, OnNothingAFallableEnemyFallsAwaySilentlyAndCannotDieAfterw
         EXPECT_EQ(e.view->isDead, c.falls);
         const float y = e.root()->transform()->position().y;
         Seconds(0.5f);
-        if (c.falls) EXPECT_NEAR(e.root()->transform()->position().y, y - 5, 0.3f);
+        if (c.falls) { EXPECT_NEAR(e.root()->transform()->position().y, y - 5, 0.3f); }
 
         e.view->Die(true);
         EXPECT_EQ(e.deaths->deaths, c.falls ? 0 : 1);

@@ -155,8 +155,8 @@ TEST_F(SpawningAndSlicingTest, EachKindOfPieceMovesItsOwnWay) {
             const Vector3 v = piece->GetComponent<Rigidbody>()->velocity();
             EXPECT_EQ(v.z > 0.5f, c.pushedForward);
             EXPECT_EQ(v.y > 0.5f, c.lifted);
-            if (c.sideSign != 0) EXPECT_GT(v.x * c.sideSign, 0.5f);
-            if (c.isWeapon) EXPECT_NEAR(v.x, 0, 0.1f);
+            if (c.sideSign != 0) { EXPECT_GT(v.x * c.sideSign, 0.5f); }
+            if (c.isWeapon) { EXPECT_NEAR(v.x, 0, 0.1f); }
         }
         DestroyImmediate(r.neg.get());
         DestroyImmediate(r.pos.get());

@@ -174,7 +174,7 @@ TEST(LevelContent, CuttingALevelsPropsScoresAndABarrelBlowsUp) {
             }
         }
         EXPECT_GE(cuttable, 3);
-        if (c.number == 1 || c.number == 4) EXPECT_TRUE(barrel) << "levels 1 and 4 have a barrel";
+        if (c.number == 1 || c.number == 4) { EXPECT_TRUE(barrel) << "levels 1 and 4 have a barrel"; }
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(LevelControllerTest, AFreshInstallStoresLevelOneBossOneAndMovesOneEnviron
         EXPECT_EQ(Level().totalLevelProgression, 1);
         EXPECT_EQ(Level().currentLevel()->name(), "L1");
         // The first environment shown is the stored one.
-        if (c.environments > 0) EXPECT_EQ(RenderSettings::fogColor(), SkyOf(c.env));
+        if (c.environments > 0) { EXPECT_EQ(RenderSettings::fogColor(), SkyOf(c.env)); }
         world.MakeCurrent();
     }
 }
@@ -171,10 +171,11 @@ TEST_F(LevelControllerTest, AWinStoresTheNextLevelAndAfterABossTheNextBossAndEnv
         EXPECT_EQ(Reports(), expected);
         if (c.success) {
             for (const FakeAnalyticsCall& call : fake.calls) {
-                if (call.name == "level_finish") EXPECT_TRUE(call.params == AnalyticsParams({{"level", c.level}}));
-                if (call.name == "fb_mobile_level_achieved")
+                if (call.name == "level_finish") { EXPECT_TRUE(call.params == AnalyticsParams({{"level", c.level}})); }
+                if (call.name == "fb_mobile_level_achieved") {
                     EXPECT_TRUE(call.params ==
                                 AnalyticsParams({{"fb_level", "level " + std::to_string(c.level)}}));
+                }
             }
         }
     }

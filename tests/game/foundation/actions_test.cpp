@@ -336,7 +336,7 @@ TEST_F(ActionsTest, AShakeCentresOnZeroAndAShortOneReturnsOnlyPartOfTheWay) {
             EXPECT_EQ(p.z, 1) << c.duration;
         }
         EXPECT_NEAR(Vector3::Distance(t->localPosition(), c.end), 0, 1e-6) << c.duration;
-        if (c.duration >= 1) EXPECT_EQ(t->localPosition(), c.end) << c.duration;
+        if (c.duration >= 1) { EXPECT_EQ(t->localPosition(), c.end) << c.duration; }
     }
 }
 

@@ -44,7 +44,7 @@ TEST_F(LifeTest, ABlastCostsTenWithinThreeAndAHalfUnitsAndTheLastOfItLosesTheLev
         EXPECT_EQ(view->life, c.lifeAfter);
         EXPECT_EQ(Lost(), c.lost);
         EXPECT_EQ(anim->GetBool("Dead"), c.lost);
-        if (c.lost) EXPECT_FALSE(lifeView->gameObject()->activeSelf());
+        if (c.lost) { EXPECT_FALSE(lifeView->gameObject()->activeSelf()); }
     }
 }
 

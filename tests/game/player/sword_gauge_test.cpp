@@ -82,7 +82,7 @@ TEST_F(SwordGaugeTest, AnArmedThrowFliesTwiceAsFarAndNothingCountsWhileItIsOut) 
         EXPECT_FALSE(pc->IsSwordThrowing);
         EXPECT_FALSE(pc->isInSwordTornadoMode);
         EXPECT_FLOAT_EQ(pc->throwDistance, 10);
-        if (c.tornado) EXPECT_FLOAT_EQ(pc->swordProgressFill, 0);
+        if (c.tornado) { EXPECT_FLOAT_EQ(pc->swordProgressFill, 0); }
         pc->ResetSwordProgress();
     }
 }

@@ -84,7 +84,7 @@ TEST_F(TriggerTest, DeadlyLayersLoseTheLevelOnce) {
 
         EXPECT_EQ(anim->GetBool("Dead"), c.loses);
         EXPECT_EQ(GameOvers(), c.loses ? 1 : 0);
-        if (c.loses) EXPECT_TRUE(Lost());
+        if (c.loses) { EXPECT_TRUE(Lost()); }
 
         DestroyImmediate(ground);
         GlobalData::ResetAll();
