@@ -49,17 +49,19 @@ std::string ErrorText(sqlite3* db, int rc) {
 
 // SQLite's "unable to open database file" does not tell a read-only data dir from a full one or a
 // missing one, and its last system error is often that of a later fallback attempt. Trying to make
-// a file beside the store gives the real reason; "" when that works.
+// a file beside the store, with one byte in it, gives the real reason; "" when that works. (A full
+// disk still takes an empty file: only the byte finds it full.)
 std::string WhyNoNewFile(const std::string& path) {
     const std::string probe = path + ".probe";
     errno = 0;
     std::FILE* const file = std::fopen(probe.c_str(), "wx");
-    if (file != nullptr) {
-        std::fclose(file);
-        std::remove(probe.c_str());
-        return "";
-    }
-    return errno == 0 || errno == EEXIST ? "" : std::strerror(errno);
+    if (file == nullptr) return errno == 0 || errno == EEXIST ? "" : std::strerror(errno);
+    errno = 0;
+    const bool written = std::fputc('x', file) != EOF && std::fflush(file) == 0;
+    const int writeErrno = errno;
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return written || writeErrno == 0 ? "" : std::strerror(writeErrno);
 }
 
 // Fixed SQL only (no outside input ever reaches this); `out` gets the first column of the first row.

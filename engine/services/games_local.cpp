@@ -212,8 +212,12 @@ void LocalGamesPlatform::Save() const {
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << j.dump();
+        // Closed before the check: a full disk often shows only when the buffer is flushed, and
+        // an empty file must never be renamed over the good one.
+        out.close();
         if (!out) {
             Debug::LogWarning("games: cannot write " + temp);
+            std::remove(temp.c_str());
             return;
         }
     }
