@@ -187,6 +187,17 @@ Component* ResolveComponent(Build& b, const json& v, const TypeInfo* fieldType, 
     return comp;
 }
 
+// An integer of `v` within [lo, hi] (JSON integers can be far wider than an int: a value out of
+// range is refused, never truncated).
+bool IntIn(const json& v, long long lo, long long hi, int& out) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi)) return false;
+    const long long n = v.get<long long>();
+    if (n < lo || n > hi) return false;
+    out = static_cast<int>(n);
+    return true;
+}
+
 bool ReadArg(Build& b, const json& v, ArgKind kind, Arg& out, const std::string& path, const std::string& field) {
     switch (kind) {
         case ArgKind::None: return true;
@@ -194,10 +205,12 @@ bool ReadArg(Build& b, const json& v, ArgKind kind, Arg& out, const std::string&
             if (!v.is_boolean()) break;
             out = Arg::Bool(v.get<bool>());
             return true;
-        case ArgKind::Int:
-            if (!v.is_number_integer()) break;
-            out = Arg::Int(v.get<int>());
+        case ArgKind::Int: {
+            int n = 0;
+            if (!IntIn(v, INT32_MIN, INT32_MAX, n)) break;
+            out = Arg::Int(n);
             return true;
+        }
         case ArgKind::Float:
             if (!v.is_number()) break;
             out = Arg::Float(v.get<float>());
@@ -465,7 +478,8 @@ void ApplyObjectProps(Build& b, const json& d, GameObject& obj, const std::strin
     }
     if (d.contains("layer")) {
         const json& l = d["layer"];
-        if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31) obj.SetLayer(l.get<int>());
+        int layer = 0;
+        if (IntIn(l, 0, 31, layer)) obj.SetLayer(layer);
         else b.Fail(path, "layer", "expected a layer number 0-31, got " + (l.is_number() ? l.dump() : TypeOf(l)));
     }
     if (d.contains("active")) {
@@ -631,7 +645,8 @@ bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& 
             if (!known) errors_.push_back({name, "", it.key(), "unknown key '" + it.key() + "'"});
         }
         if (isScene) {
-            if (!doc.contains("index") || !doc["index"].is_number_integer() || doc["index"].get<int>() < 0) {
+            int index = 0;
+            if (!doc.contains("index") || !IntIn(doc["index"], 0, INT32_MAX, index)) {
                 errors_.push_back({name, "", "index", "a scene needs an \"index\" (0 or more)"});
                 continue;
             }
@@ -639,7 +654,6 @@ bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& 
                 errors_.push_back({name, "", "objects", "a scene needs a list of \"objects\""});
                 continue;
             }
-            const int index = doc["index"].get<int>();
             if (im.scenes.count(index)) {
                 errors_.push_back({name, "", "index", "scene " + std::to_string(index) + " is also defined in " + im.scenes[index].file});
                 continue;

@@ -242,6 +242,11 @@ TEST_F(ContentLoader, BadFilesAreRefusedWithWhereTheFaultIsAndNothingStaysLoaded
         {"event argument of the wrong kind", "templates/more.json",
          R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Say", "arg": 5}]}]}]})",
          "/Bad", "TestGate.onOpen[0].arg", "takes string, got an integer"},
+        // Integers wider than an int are refused, never wrapped (4294967297 would become 1).
+        {"layer beyond 32 bits", "scenes/scene0.json", scene(R"(, "layer": 4294967297)"), "/Level", "layer",
+         "expected a layer number 0-31"},
+        {"scene index beyond 32 bits", "scenes/scene0.json", R"({"index": 4294967296, "objects": []})", "", "index",
+         "needs an \"index\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
