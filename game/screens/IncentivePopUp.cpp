@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/audio/SoundManager.h"
+#include "game/screens/DialogMotion.h"
 #include "game/foundation/Actions.h"
 #include "game/services/AdService.h"
 #include "platform/engine.h"
@@ -11,20 +12,13 @@
 namespace drelk {
 
 namespace {
-constexpr float kAnimSeconds = 0.2f;
-constexpr float kPanelAlpha = 0.7f;
-constexpr Vector3 kOvershoot{1.1f, 1.1f, 0};
+using dialog::kAnimSeconds;
+using dialog::kGone;
+using dialog::kOvershoot;
+using dialog::kPanelAlpha;
+using dialog::PlayCue;
+using dialog::SetShown;
 constexpr Vector3 kRest{1, 1, 1};
-constexpr Vector3 kGone{0, 0, 0};
-
-void PlayCue(Ref<AudioSource> SoundManager::*cue) {
-    SoundManager* sm = SoundManager::Instance();
-    SoundManager::PlaySound(sm ? (sm->*cue).get() : nullptr);
-}
-
-void SetShown(GameObject* g, bool on) {
-    if (g) g->SetActive(on);
-}
 }  // namespace
 
 void IncentivePopUp::Describe(TypeBuilder<IncentivePopUp>& t) {

@@ -3,26 +3,20 @@
 #include <utility>
 
 #include "game/audio/SoundManager.h"
+#include "game/screens/DialogMotion.h"
 #include "game/foundation/Actions.h"
 #include "platform/engine.h"
 
 namespace drelk {
 
 namespace {
-constexpr float kAnimSeconds = 0.2f;
-constexpr float kPanelAlpha = 0.7f;
-constexpr Vector3 kOvershoot{1.1f, 1.1f, 0};
+using dialog::kAnimSeconds;
+using dialog::kGone;
+using dialog::kOvershoot;
+using dialog::kPanelAlpha;
+using dialog::PlayCue;
+using dialog::SetShown;
 constexpr Vector3 kRest{1, 1, 0};
-constexpr Vector3 kGone{0, 0, 0};
-
-void PlayCue(Ref<AudioSource> SoundManager::*cue) {
-    SoundManager* sm = SoundManager::Instance();
-    SoundManager::PlaySound(sm ? (sm->*cue).get() : nullptr);
-}
-
-void SetShown(const Ref<GameObject>& g, bool on) {
-    if (g) g->SetActive(on);
-}
 }  // namespace
 
 void PopUp::Describe(TypeBuilder<PopUp>& t) {
@@ -57,8 +51,8 @@ void PopUp::SetCanvasShown(bool on) {
 void PopUp::Open(std::string_view title, std::string_view detailsText, std::string_view submitText,
                  std::string_view cancelText, bool atOnce, Callback onSubmit, Callback onCancel) {
     (void)title;  // dialogs have no title line
-    SetShown(revivePopUp, false);
-    SetShown(popUpBox, true);
+    SetShown(revivePopUp.get(), false);
+    SetShown(popUpBox.get(), true);
     PlayCue(&SoundManager::popUp);
 
     isSubmitClicked = std::move(onSubmit);
@@ -66,14 +60,14 @@ void PopUp::Open(std::string_view title, std::string_view detailsText, std::stri
     cancelAnimation = atOnce;
     if (details) details->SetText(detailsText);
 
-    SetShown(submit, false);
-    SetShown(cancel, false);
+    SetShown(submit.get(), false);
+    SetShown(cancel.get(), false);
     if (!submitText.empty()) {
-        SetShown(submit, true);
+        SetShown(submit.get(), true);
         if (submitTextValue) submitTextValue->SetText(submitText);
     }
     if (!cancelText.empty()) {
-        SetShown(cancel, true);
+        SetShown(cancel.get(), true);
         if (cancelTextValue) cancelTextValue->SetText(cancelText);
     }
 
@@ -102,9 +96,9 @@ Sequence PopUp::OpenSequence() {
 }
 
 void PopUp::OpenRevivePopUp(Callback onSubmit, Callback onCancel) {
-    SetShown(popUpBox, false);
+    SetShown(popUpBox.get(), false);
     SetCanvasShown(true);
-    SetShown(revivePopUp, true);
+    SetShown(revivePopUp.get(), true);
     isSubmitClicked = std::move(onSubmit);
     isCancelClicked = std::move(onCancel);
     isOpen = true;
@@ -127,7 +121,7 @@ void PopUp::Cancel() {
 
 void PopUp::Close(Callback isClicked) {
     if (revivePopUp && revivePopUp->activeSelf()) {
-        SetShown(revivePopUp, false);
+        SetShown(revivePopUp.get(), false);
         SetCanvasShown(false);
         isOpen = false;
         if (isClicked) isClicked(true);
