@@ -34,6 +34,11 @@ public:
 
     /// HUD objects that the gift screens hide while they are open (content).
     Ref<GameObject> rubyParent;
+    /// Shows or hides `rubyParent` (the gift screens hide it while open); nothing while no
+    /// score manager lives or it has no such group.
+    static void SetRubyParentShown(bool on) {
+        if (ScoreManager* sm = Instance(); sm && sm->rubyParent) sm->rubyParent->SetActive(on);
+    }
 
     void Awake() override;
 

@@ -6,17 +6,13 @@
 #include "game/economy/ScoreManager.h"
 #include "game/foundation/Actions.h"
 #include "game/screens/UIMotion.h"
+#include "game/screens/DialogMotion.h"
 #include "platform/engine.h"
 
 namespace drelk {
 
 namespace {
-void SetShown(GameObject* g, bool on) {
-    if (g) g->SetActive(on);
-}
-void SetRubyParentShown(bool on) {
-    if (ScoreManager* sm = ScoreManager::Instance()) SetShown(sm->rubyParent.get(), on);
-}
+using dialog::SetShown;
 }  // namespace
 
 void UICharacterGift::Describe(TypeBuilder<UICharacterGift>& t) {
@@ -40,7 +36,7 @@ void UICharacterGift::OnEnable() {
     // A panel closed halfway through an opening comes back ready for a tap.
     isToClose = true;
     StartSequence(DriveIn());
-    SetRubyParentShown(false);
+    ScoreManager::SetRubyParentShown(false);
 }
 
 void UICharacterGift::OnDisable() {
@@ -89,7 +85,7 @@ void UICharacterGift::Back() {
     if (info) {
         if (PurchaseManager* pm = PurchaseManager::Instance()) pm->Select(info.get(), true);
     }
-    SetRubyParentShown(true);
+    ScoreManager::SetRubyParentShown(true);
 }
 
 }  // namespace drelk

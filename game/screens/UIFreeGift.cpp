@@ -8,17 +8,13 @@
 #include "game/foundation/Actions.h"
 #include "game/screens/UIMotion.h"
 #include "game/services/IncentiveService.h"
+#include "game/screens/DialogMotion.h"
 #include "platform/engine.h"
 
 namespace drelk {
 
 namespace {
-void SetShown(GameObject* g, bool on) {
-    if (g) g->SetActive(on);
-}
-void SetRubyParentShown(bool on) {
-    if (ScoreManager* sm = ScoreManager::Instance()) SetShown(sm->rubyParent.get(), on);
-}
+using dialog::SetShown;
 }  // namespace
 
 void UIFreeGift::Describe(TypeBuilder<UIFreeGift>& t) {
@@ -49,12 +45,12 @@ void UIFreeGift::OnEnable() {
     } else {
         StartSequence(DropIn());
     }
-    SetRubyParentShown(false);
+    ScoreManager::SetRubyParentShown(false);
 }
 
 void UIFreeGift::OnDisable() {
     if (instance_ == this) instance_ = nullptr;
-    SetRubyParentShown(true);
+    ScoreManager::SetRubyParentShown(true);
 }
 
 Sequence UIFreeGift::DropIn() {
