@@ -247,11 +247,11 @@ TEST_F(AdServiceTest, AdRemovalSilencesBannerAndInterstitialButNotVideos) {
         }
         AdService::CheckToRemoveAd();
         EXPECT_FALSE(removeButton->activeSelf());
-        if (FakeBanner* b = ads.banner()) EXPECT_FALSE(b->IsVisible());
-        if (!c.boughtBeforeStart) EXPECT_FALSE(bannerObject->activeSelf());
+        if (FakeBanner* b = ads.banner()) { EXPECT_FALSE(b->IsVisible()); }
+        if (!c.boughtBeforeStart) { EXPECT_FALSE(bannerObject->activeSelf()); }
 
         AdService::ShowBanner();
-        if (FakeBanner* b = ads.banner()) EXPECT_FALSE(b->IsVisible());
+        if (FakeBanner* b = ads.banner()) { EXPECT_FALSE(b->IsVisible()); }
         EXPECT_EQ(SocialEvents("banner_shown"), 0);
 
         ads.interstitial()->Loaded();
