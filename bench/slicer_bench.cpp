@@ -2,7 +2,8 @@
 // both piece objects with their mesh, convex collider (built by the physics, as before a step),
 // body and travelling components, and the receivers' callback. Setting up the target and
 // clearing the pieces away are not timed. Arg: the mesh's triangle count (a cube, UV spheres of
-// radius 1).
+// radius 1). BM_SliceCarrying: a box whose drawn children (boxes the plane crosses, as a car's
+// cabin) are cut too and carried by the pieces; Arg: how many children.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/slicer.h"
 
 namespace drelk {
@@ -77,6 +79,46 @@ void BM_Slice(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * mesh->triangleCount());
 }
 BENCHMARK(BM_Slice)->Arg(12)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_SliceCarrying(benchmark::State& state) {
+    World world;
+    world.MakeCurrent();
+    PhysicsWorld& physics = world.System<PhysicsWorld>();
+    const std::shared_ptr<const Mesh> body = MeshOf(12);
+    const std::shared_ptr<const Mesh> part = Meshes::Box({0.4f, 0.3f, 0.4f});
+    const int children = static_cast<int>(state.range(0));
+    const Vector3 normal = Vector3{0.3f, 1, 0.2f}.normalized();
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameObject* target = world.NewObject("Car");
+        target->AddComponent<MeshFilter>()->mesh = body;
+        target->AddComponent<MeshRenderer>();
+        target->AddComponent<BoxCollider>();
+        target->AddComponent<Rigidbody>()->mass = 5;
+        target->AddComponent<Sliceable>();
+        for (int i = 0; i < children; ++i) {
+            GameObject* c = world.NewObject("Cabin", target->transform());
+            c->transform()->SetLocalPosition({-0.3f + 0.2f * static_cast<float>(i % 4), 0.1f, 0});
+            c->AddComponent<MeshFilter>()->mesh = part;
+            c->AddComponent<MeshRenderer>();
+        }
+        world.Activate(*target);
+        physics.Sync();
+        state.ResumeTiming();
+
+        const SliceResult r = MeshSlicer::Slice(target, {0, 0, 0}, normal);
+        physics.Sync();
+
+        state.PauseTiming();
+        if (!r) state.SkipWithError("no cut");
+        DestroyImmediate(r.neg.get());
+        DestroyImmediate(r.pos.get());
+        DestroyImmediate(target);
+        world.Frame(0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SliceCarrying)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // The geometry alone, into reused meshes (the steady state of the cutter's buffers).
 void BM_SliceGeometry(benchmark::State& state) {

@@ -14,15 +14,34 @@
 ///    with no Rigidbody gives pieces of `Sliceable::density` × world volume;
 ///  - a copy of every component of the original whose type travels with pieces
 ///    (`TypeBuilder::TravelsWithPieces`): same fields, same enabled state; references it held
-///    to the original, its transform or its components point at the piece's counterparts (or
-///    none when the piece has no counterpart);
-///  - a Sliceable (Sliceable travels with pieces), so a piece can be cut again.
+///    to the original, its transform, its components or anything below it point at the piece's
+///    counterparts (or none when the piece has no counterpart);
+///  - a Sliceable (Sliceable travels with pieces), so a piece can be cut again;
+///  - what the original's drawn children show (see "Drawn children" below).
 /// Then `ObjectSliced(original, neg, pos)` runs once on every component of the original that
 /// implements SliceReceiver; then the original is deactivated at once (it leaves physics and
 /// stops its sequences, so it never pushes its own pieces) and destroyed at the end of the frame,
 /// with its children.
 ///
 /// "neg" is the piece behind the plane (against its normal), "pos" the one in front.
+///
+/// Drawn children. A cut car keeps its cabin, a cut helicopter its tail and glass: the pieces
+/// carry the original's children that only draw. A child is carried when it is active and every
+/// component it has is a MeshFilter, a MeshRenderer, an Animator or a SlicedPart, and it draws
+/// something: it has a MeshRenderer and a mesh (a MeshRenderer "model" counts: the renderer
+/// built it into the child's MeshFilter when the child woke), or a carried child of its own.
+/// Each carried child is cut by the same world plane: its part behind the plane goes under
+/// "neg", its part in front under "pos", as a new object with the child's name, tag, layer and
+/// local pose (so its world pose stays), a MeshFilter with that part closed by a cap in its own
+/// material slot (reused when cut again), coloured with the target's Sliceable `capColor`, and a
+/// copy of its MeshRenderer (fields, enabled state and materials, those set by code included). A
+/// child wholly on one side goes whole (sharing its mesh) under that side's piece only; a child
+/// that only groups others (a rotor hub) goes where its carried children go. Grandchildren follow
+/// the same rule under their carried parent. Every carried object gets a SlicedPart. Animators
+/// are not copied: the carried parts keep the pose they had at the cut. Anything else (a
+/// collider, a body, a game component, sprites, texts, trails, particles, shadows, an empty
+/// marker) leaves the child, and everything under it, to be destroyed with the original. The
+/// pieces' colliders and masses come from the target's own mesh only; carried parts add none.
 #include <vector>
 
 #include "platform/engine/registry.h"
@@ -58,6 +77,16 @@ public:
     static void Describe(TypeBuilder<Sliceable>& t) {
         t.Field("capColor", &Sliceable::capColor).Field("density", &Sliceable::density).TravelsWithPieces();
     }
+};
+
+/// Marks a drawn child that the slicer carried onto a piece (see "Drawn children" above), and
+/// keeps where its cut faces went, so cutting the piece again reuses one cap slot per part.
+class SlicedPart : public Component {
+    DRELK_COMPONENT(SlicedPart, Component)
+public:
+    /// The submesh that holds the caps of the cuts through this part, or -1 (never cut: a whole
+    /// copy, or a part that only groups others).
+    int capSubmesh = -1;
 };
 
 /// The outcome of a cut: both pieces, or none when nothing was cut.

@@ -4,6 +4,6 @@
 
 namespace drelk {
 
-void RegisterSlicerTypes(Registry& registry) { registry.AddTypes<Sliceable, Blade>(); }
+void RegisterSlicerTypes(Registry& registry) { registry.AddTypes<Sliceable, Blade, SlicedPart>(); }
 
 }  // namespace drelk

@@ -4,7 +4,7 @@
 
 namespace drelk {
 
-/// Sliceable, Blade.
+/// Sliceable, Blade, SlicedPart.
 void RegisterSlicerTypes(Registry& registry);
 
 }  // namespace drelk
