@@ -51,7 +51,8 @@ struct Mesh {
 /// Procedural meshes (centred on the origin, one submesh, one colour, flat shaded unless said).
 /// Each is closed (every edge shared by exactly two triangles, counting positions) with outward
 /// normals. Round shapes have their axis along Y; counts below the minimum (3 segments, 2 rings)
-/// are raised to it. UVs: each box face spans 0..1 seen from outside (u right, v up); round sides
+/// are raised to it. UVs: box faces run in metres from the face's bottom-left corner seen from
+/// outside (u right, v up: a 2 × 3 face spans 0..2 × 0..3, a unit box 0..1); round sides
 /// go u 0..1 around (from +X toward +Z) and v 0..1 from bottom to top; flat ends are mapped
 /// from above, 0..1 across the diameter.
 namespace Meshes {

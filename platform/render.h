@@ -59,6 +59,7 @@ public:
     /// A texture of the given size filled with `fill`.
     static std::shared_ptr<Texture> Create(int width, int height, Color fill = Color::white());
     /// Loads a PNG or JPEG file (cached per world by path: loading twice gives the same texture).
+    /// A relative path is read from the content folder (content names its images that way).
     /// Returns nullptr (and logs an error line) when the file is missing or not an image.
     static std::shared_ptr<Texture> Load(const std::string& path);
 
@@ -711,7 +712,8 @@ public:
 };
 
 /// Sets up the shared material `name` when its object first wakes (content defines materials
-/// this way): shader by name, colour, optional texture file, render queue (-1: the shader's).
+/// this way): shader by name, colour, optional texture file (relative to the content folder) and
+/// its scale, render queue (-1: the shader's).
 class MaterialAsset : public Component {
     DRELK_COMPONENT(MaterialAsset, Component)
 public:
@@ -719,6 +721,9 @@ public:
     std::string shader = "Standard";
     Color color = Color::white();
     std::string texture;
+    /// Texture repeats per UV unit (procedural boxes run one UV unit per metre), also for a
+    /// texture set on the material later.
+    Vector2 mainTextureScale{1, 1};
     int renderQueue = -1;
 
     void Awake() override;
@@ -728,6 +733,7 @@ public:
             .Field("shader", &MaterialAsset::shader)
             .Field("color", &MaterialAsset::color)
             .Field("texture", &MaterialAsset::texture)
+            .Field("mainTextureScale", &MaterialAsset::mainTextureScale)
             .Field("renderQueue", &MaterialAsset::renderQueue);
     }
 };

@@ -121,7 +121,9 @@ std::shared_ptr<Mesh> Box(Vector3 size, Color color) {
     Builder b(*m, color);
     const Vector3 h = size * 0.5f;
     // Each face: its normal, then its right and up as seen from outside. Corners go bottom-left,
-    // top-left, top-right, bottom-right: clockwise from outside.
+    // top-left, top-right, bottom-right: clockwise from outside. UVs run in metres from the
+    // bottom-left corner, so a texture repeats at the same density on a 1 m crate and a 60 m
+    // floor (a unit box still spans 0..1).
     struct Face {
         Vector3 n, u, v;
     };
@@ -134,10 +136,11 @@ std::shared_ptr<Mesh> Box(Vector3 size, Color color) {
         const Vector3 c = Vector3::Scale(f.n, h);
         const Vector3 u = Vector3::Scale(f.u, h);
         const Vector3 v = Vector3::Scale(f.v, h);
+        const float su = std::fabs(Vector3::Dot(f.u, size)), sv = std::fabs(Vector3::Dot(f.v, size));
         const std::uint32_t p0 = b.Add(c - u - v, {0, 0});
-        const std::uint32_t p1 = b.Add(c - u + v, {0, 1});
-        const std::uint32_t p2 = b.Add(c + u + v, {1, 1});
-        const std::uint32_t p3 = b.Add(c + u - v, {1, 0});
+        const std::uint32_t p1 = b.Add(c - u + v, {0, sv});
+        const std::uint32_t p2 = b.Add(c + u + v, {su, sv});
+        const std::uint32_t p3 = b.Add(c + u - v, {su, 0});
         for (int k = 0; k < 4; ++k) m->normals.push_back(f.n);
         b.Tri(p0, p1, p2);
         b.Tri(p0, p2, p3);

@@ -446,6 +446,7 @@ void MaterialAsset::Awake() {
     if (!s.valid()) Debug::LogError("MaterialAsset '" + name + "': unknown shader '" + shader + "'");
     m->SetShader(s);
     m->color = color;
+    m->mainTextureScale = mainTextureScale;
     m->renderQueue = renderQueue;
     if (!texture.empty()) m->mainTexture = Texture::Load(texture);
 }

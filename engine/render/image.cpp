@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/engine/log.h"
 
@@ -16,7 +17,23 @@ namespace drelk {
 
 namespace {
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+
+std::string& TextureFolder() {
+    static std::string folder;
+    return folder;
+}
 }  // namespace
+
+void SetTextureFolder(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    TextureFolder() = std::move(folder);
+}
+
+std::string TexturePath(const std::string& path) {
+    const std::string& folder = TextureFolder();
+    if (folder.empty() || path.empty() || path.front() == '/') return path;
+    return folder + "/" + path;
+}
 
 std::shared_ptr<Texture> LoadTextureFile(const std::string& path) {
     int w = 0, h = 0, channels = 0;

@@ -65,7 +65,7 @@ std::shared_ptr<const Mesh> RenderWorld::Model(const std::string& kind, Vector3 
 std::shared_ptr<Texture> RenderWorld::LoadTexture(const std::string& path) {
     auto it = textures_.find(path);
     if (it != textures_.end()) return it->second;
-    std::shared_ptr<Texture> t = LoadTextureFile(path);
+    std::shared_ptr<Texture> t = LoadTextureFile(TexturePath(path));
     textures_.emplace(path, t);
     return t;
 }
@@ -120,7 +120,7 @@ std::shared_ptr<Material> Material::Shared(std::string_view name) {
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     RenderWorld* rw = RenderWorld::Current();
-    return rw ? rw->LoadTexture(path) : LoadTextureFile(path);
+    return rw ? rw->LoadTexture(path) : LoadTextureFile(TexturePath(path));
 }
 
 }  // namespace drelk

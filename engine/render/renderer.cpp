@@ -624,8 +624,9 @@ Item& Renderer::Impl::NewItem(const Material& m, bool mesh) {
         it.program = textured ? shaders::kStreamTex : (shader == 4 ? shaders::kStreamCircle : shaders::kStream);
         it.cull = kCullNone;
     }
-    if (textured) {
-        it.texture = TextureFor(m.mainTexture);
+    if (textured) it.texture = TextureFor(m.mainTexture);
+    // The fill shader reads the coordinates too: a gauge's scale maps its face to 0..1.
+    if (textured || shader == 3) {
         it.uvTransform[0] = m.mainTextureScale.x;
         it.uvTransform[1] = m.mainTextureScale.y;
         it.uvTransform[2] = m.mainTextureOffset.x;

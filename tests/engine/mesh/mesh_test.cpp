@@ -1,10 +1,13 @@
-// The mesh library: procedural shapes are closed and outward, flat shading and normal
-// recalculation keep the shape, Append follows its pose (mirrors included).
+// The mesh library: procedural shapes are closed and outward, boxes are textured in metres,
+// flat shading and normal recalculation keep the shape, Append follows its pose (mirrors
+// included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/mesh/mesh_checks.h"
 #include "platform/mesh.h"
@@ -20,6 +23,7 @@ struct ShapeCase {
     float volumeLo, volumeHi;
     Vector3 min, max;
     std::size_t triangles;
+    float uvMax = 1;  ///< every UV lies in 0..uvMax on both axes
     friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -43,7 +47,7 @@ TEST_P(ShapeTest, ClosedOutwardAndTextured) {
     ASSERT_EQ(m->colors.size(), m->vertices.size());
     for (std::size_t i = 0; i < m->vertices.size(); ++i) {
         EXPECT_NEAR(m->normals[i].magnitude(), 1.0f, 1e-4f);
-        EXPECT_TRUE(m->uv[i].x >= 0 && m->uv[i].x <= 1 && m->uv[i].y >= 0 && m->uv[i].y <= 1) << i;
+        EXPECT_TRUE(m->uv[i].x >= 0 && m->uv[i].x <= c.uvMax && m->uv[i].y >= 0 && m->uv[i].y <= c.uvMax) << i;
         EXPECT_EQ(m->colors[i], tint);
     }
 }
@@ -55,7 +59,7 @@ const float kDodecagon = 6 * 0.25f * std::sin(2 * kPi / 12);
 INSTANTIATE_TEST_SUITE_P(
     Meshes, ShapeTest,
     ::testing::Values(
-        ShapeCase{"Box", [] { return Meshes::Box({2, 3, 4}, kTint); }, 24 - 1e-4f, 24 + 1e-4f, {-1, -1.5f, -2}, {1, 1.5f, 2}, 12},
+        ShapeCase{"Box", [] { return Meshes::Box({2, 3, 4}, kTint); }, 24 - 1e-4f, 24 + 1e-4f, {-1, -1.5f, -2}, {1, 1.5f, 2}, 12, 4},
         ShapeCase{"SmoothSphere", [] { return Meshes::Sphere(1, 32, 16, kTint); }, 0.97f * 4.18879f, 4.18879f,
                   {-1, -1, -1}, {1, 1, 1}, 960},
         ShapeCase{"FlatSphere", [] { return Meshes::Sphere(1, 32, 16, kTint, false); }, 0.97f * 4.18879f, 4.18879f,
@@ -73,6 +77,63 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"RoundCapsule", [] { return Meshes::Capsule(0.5f, 0.2f, 8, kTint); }, 0.7f * 0.5236f, 0.5236f,
                   {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 8 * 2 * 3}),
     [](const auto& info) { return info.param.name; });
+
+// Box faces are textured in metres: along every triangle one UV unit is one metre on both axes,
+// square (no stretch) and not mirrored, and each face starts at 0 in its bottom-left corner.
+TEST(BoxUvTest, EveryFaceRepeatsOncePerMetreFromItsCorner) {
+    struct Case {
+        const char* name;
+        Vector3 size;
+    } cases[] = {
+        {"UnitCrate", {1, 1, 1}},
+        {"Floor", {12, 1, 60}},
+        {"LowWall", {4, 1.2f, 0.5f}},
+        {"Pillar", {0.6f, 9, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<Mesh> m = Meshes::Box(c.size);
+        const std::vector<std::uint32_t>& s = m->submeshes[0];
+        ASSERT_EQ(m->uv.size(), m->vertices.size());
+        for (std::size_t i = 0; i + 2 < s.size(); i += 3) {
+            const Vector3 p0 = m->vertices[s[i]], n = m->normals[s[i]];
+            const Vector3 e1 = m->vertices[s[i + 1]] - p0, e2 = m->vertices[s[i + 2]] - p0;
+            const Vector2 d1 = m->uv[s[i + 1]] - m->uv[s[i]], d2 = m->uv[s[i + 2]] - m->uv[s[i]];
+            const float det = d1.x * d2.y - d2.x * d1.y;
+            ASSERT_NE(det, 0.0f) << "triangle " << i / 3 << " has no UV area";
+            // Where a step of one unit in u and in v moves on the surface.
+            const Vector3 alongU = (e1 * d2.y - e2 * d1.y) / det;
+            const Vector3 alongV = (e2 * d1.x - e1 * d2.x) / det;
+            EXPECT_NEAR(alongU.magnitude(), 1.0f, 1e-4f) << "triangle " << i / 3;
+            EXPECT_NEAR(alongV.magnitude(), 1.0f, 1e-4f) << "triangle " << i / 3;
+            EXPECT_NEAR(Vector3::Dot(alongU, alongV), 0.0f, 1e-4f) << "triangle " << i / 3;
+            // u right and v up seen from outside: in our left-handed frame right × up points in.
+            EXPECT_NEAR(Vector3::Dot(Vector3::Cross(alongU, alongV), n), -1.0f, 1e-4f) << "triangle " << i / 3;
+        }
+        // Four vertices per face: the lowest UV is the corner at 0, the highest the face's size.
+        for (std::size_t f = 0; f < 6; ++f) {
+            Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+            Vector3 extent{};
+            for (std::size_t k = 4 * f; k < 4 * f + 4; ++k) {
+                lo = {std::min(lo.x, m->uv[k].x), std::min(lo.y, m->uv[k].y)};
+                hi = {std::max(hi.x, m->uv[k].x), std::max(hi.y, m->uv[k].y)};
+                for (std::size_t j = 4 * f; j < 4 * f + 4; ++j) {
+                    const Vector3 d = m->vertices[k] - m->vertices[j];
+                    extent = {std::max(extent.x, std::fabs(d.x)), std::max(extent.y, std::fabs(d.y)),
+                              std::max(extent.z, std::fabs(d.z))};
+                }
+            }
+            SCOPED_TRACE("face " + std::to_string(f));
+            EXPECT_EQ(lo, Vector2(0, 0));
+            // The face's two spans (the third, along its normal, is 0) are its UV range.
+            float spans[3] = {extent.x, extent.y, extent.z};
+            std::sort(spans, spans + 3);
+            EXPECT_NEAR(spans[0], 0.0f, 1e-6f);
+            EXPECT_NEAR(std::min(hi.x, hi.y), spans[1], 1e-4f);
+            EXPECT_NEAR(std::max(hi.x, hi.y), spans[2], 1e-4f);
+        }
+    }
+}
 
 TEST(MeshTest, FlatShadingGivesEachFaceItsOwnVerticesAndKeepsTheShape) {
     Mesh m = *Meshes::Sphere(1, 12, 6);

@@ -144,7 +144,9 @@ TEST_F(Drawing, FillShaderShowsTheGaugeUpToItsValue) {
     auto gauge = Colored({0, 1, 0, 1}, "Fill");
     gauge->SetFloat("_Fill", 0.25f);
     gauge->SetColor("_EmptyColor", {0.3f, 0.3f, 0.3f, 1});
-    // The face toward the camera runs u = 0 at its left edge to 1 at its right edge.
+    // Box faces run one u per metre: a quarter scale makes the 4 m face read 0 at its left
+    // edge and 1 at its right edge, the way a gauge is set up in content.
+    gauge->mainTextureScale = {0.25f, 1};
     MakeBox({0, 0, 5}, {4, 1, 0.1f}, gauge);
     const auto at = [&](float u) {
         const Vector3 s = Camera::main()->WorldToScreenPoint({-2 + 4 * u, 0, 4.95f});
@@ -171,6 +173,7 @@ TEST_F(Drawing, MainTextureIsSampledAcrossTheFace) {
         SCOPED_TRACE(shader);
         auto m = Colored({1, 1, 1, 1}, shader);
         m->mainTexture = tex;
+        m->mainTextureScale = {0.5f, 0.5f};  // the 2 m face shows the texture once
         MeshRenderer* r = MakeBox({0, 0, 5}, {2, 2, 0.1f}, m);
         const Camera* cam = Camera::main();
         const auto at = [&](float x) {
