@@ -1,12 +1,19 @@
 // The shop end to end, through the real app binary: a player earns coins by watching two coin
 // videos from the shop's coin offer, then on the next run scrolls the character carousel to a
-// locked character, buys it, goes back and plays as it.
+// locked character, buys it, goes back and plays as it. And what was chosen in the shop is what
+// the level's picture shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/settings_sqlite.h"
 #include "tests/app/trace_run.h"
+#include "support/png_file.h"
+
 
 namespace drelk {
 namespace {
@@ -74,6 +81,73 @@ TEST(ShopEndToEnd, CoinsFromVideosBuyALockedCharacterWhoThenRunsTheLevel) {
     const long start = buy.IndexOf("analytics", "level_start");
     EXPECT_GT(start, buy.IndexOf("page", "PurchasePage")) << "a level started after the shop";
     EXPECT_TRUE(fs::exists(shot));
+}
+
+
+// A level started with a held finger, pictured 1.6 s in, with the settings store of the data dir
+// seeded as the shop leaves it: the chosen items owned and stored under their category keys.
+// The same choice twice gives the same picture, so every difference between two choices is the
+// choice showing on the hero.
+const char* kRunScript = R"({"t":0.5,"pointer":"down","x":500,"y":625}
+{"t":0.6,"pointer":"move","x":500,"y":660}
+{"t":0.7,"pointer":"move","x":500,"y":690}
+)";
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+bool Decode(const fs::path& file, Shot& s) { return test::ReadPngRgba(file, s.width, s.height, s.rgba); }
+
+// Share of pixels whose colour differs by more than a faint shade.
+double DifferingShare(const Shot& a, const Shot& b) {
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 1;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d += std::abs(a.rgba[i + k] - b.rgba[i + k]);
+        if (d > 40) ++differ;
+    }
+    return static_cast<double>(differ) / static_cast<double>(a.rgba.size() / 4);
+}
+
+TEST(ShopEndToEnd, TheChosenCharacterAndSwordAreWhatTheLevelShows) {
+    struct Case {
+        const char* character;
+        const char* sword;
+    } cases[] = {{"char0", "stick0"}, {"char4", "stick0"}, {"char0", "stick3"}, {"char4", "stick0"}};
+    const fs::path dir = Scratch("shop-look");
+    const fs::path script = WriteScript(dir, "run.jsonl", kRunScript);
+    std::vector<Shot> shots;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.character) + " + " + c.sword);
+        const fs::path data = dir / ("data" + std::to_string(i));
+        fs::create_directories(data);
+        {
+            std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open((data / "settings.db").string());
+            for (const char* id : {c.character, c.sword}) store->SetInt(id, 1);
+            store->SetString("SKIN_PREFAB_KEY", c.character);
+            store->SetString("STICK_PREFAB_KEY", c.sword);
+        }
+        const fs::path shot = dir / ("shot" + std::to_string(i) + ".png");
+        const TraceRun run = RunDrelk("--headless --trace --seed 11 --size 540x960 --seconds 1.6 --script " +
+                                          script.string() + " --data-dir " + data.string() + " --screenshot " + shot.string(),
+                                      dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_GE(run.IndexOf("analytics", "level_start"), 0) << "the held finger started the level";
+        if (!fs::exists(shot) && run.err.find("--screenshot") != std::string::npos) GTEST_SKIP() << "no off-screen GL";
+        Shot s;
+        ASSERT_TRUE(Decode(shot, s)) << shot;
+        shots.push_back(std::move(s));
+    }
+    EXPECT_EQ(DifferingShare(shots[1], shots[3]), 0) << "the same choice, the same picture";
+    // The hero is a few percent of the picture; a swapped body or pair of swords changes a good
+    // part of it.
+    EXPECT_GT(DifferingShare(shots[0], shots[1]), 0.002) << "another character";
+    EXPECT_GT(DifferingShare(shots[0], shots[2]), 0.002) << "another sword";
+    EXPECT_GT(DifferingShare(shots[1], shots[2]), 0.002);
 }
 
 }  // namespace
