@@ -162,12 +162,7 @@ protected:
         Registry::Global().AddTypes<FlowTestPage>();
         LogRing::Clear();
         LogRing::SetEchoToStderr(false);
-        GlobalData::ResetAll();
-        LevelController::currentLevelProgression = 0;
-        ScoreManager::score = 0;
-        Application::ResetForTests();
-        Time::SetTimeScale(1);
-        Random::InitState(7);
+        ResetGameProcess(7);
         fake.social.initialized = true;
         Clock::SetSource([this] { return nowMs; });
     }

@@ -28,12 +28,7 @@ class ShippedGame {
 public:
     explicit ShippedGame(int n) {
         LogRing::SetEchoToStderr(false);
-        GlobalData::ResetAll();
-        LevelController::currentLevelProgression = 0;
-        ScoreManager::score = 0;
-        Application::ResetForTests();
-        Time::SetTimeScale(1);
-        Random::InitState(5);
+        ResetGameProcess(5);
         Clock::SetSource([this] { return nowMs; });
         std::vector<std::string> errors;
         if (!session.LoadContent(DRELK_SOURCE_DIR "/content", errors)) {
@@ -79,7 +74,14 @@ struct AuthoredLevel {
     int number;
     const char* templateName;
 };
-constexpr AuthoredLevel kAuthored[] = {{1, "Level1"}, {2, "Level2"}, {3, "Level3"}, {4, "Boss1"}};
+// Every level met in order before the draws begin: the ordinary ones and the four authored
+// bosses (level 4k is boss number k).
+constexpr AuthoredLevel kAuthored[] = {
+    {1, "Level1"},   {2, "Level2"},   {3, "Level3"},   {4, "Boss1"},    {5, "Level5"},   {6, "Level6"},
+    {7, "Level7"},   {8, "Boss2"},    {9, "Level9"},   {10, "Level10"}, {11, "Level11"}, {12, "Boss3"},
+    {13, "Level13"}, {14, "Level14"}, {15, "Level15"}, {16, "Boss4"},   {17, "Level17"}, {18, "Level18"},
+    {19, "Level19"},
+};
 
 TEST(LevelContent, EveryAuthoredLevelLeadsToItsFinishAndItsEnemiesStandOnTheWalkableMesh) {
     for (const AuthoredLevel& c : kAuthored) {
@@ -139,7 +141,7 @@ TEST(LevelContent, AKillOfEveryEnemyKindCountsScoresAndChainsIntoACombo) {
     }
 }
 
-TEST(LevelContent, CuttingALevelsPropsScoresAndABarrelBlowsUp) {
+TEST(LevelContent, CuttingALevelsPropsScoresAndAnExplosiveBarrelBlowsUp) {
     for (const AuthoredLevel& c : kAuthored) {
         SCOPED_TRACE(c.templateName);
         ShippedGame game(c.number);
@@ -154,8 +156,10 @@ TEST(LevelContent, CuttingALevelsPropsScoresAndABarrelBlowsUp) {
         for (int i = 0; i < props->childCount(); ++i) {
             GameObject* prop = props->GetChild(i)->gameObject();
             const std::string name = prop->name();
-            const bool isBarrel = name.rfind("Barrel", 0) == 0;
-            if (name.rfind("Crate", 0) != 0 && name.rfind("Grass", 0) != 0 && !isBarrel) continue;
+            const bool isBarrel = name.rfind("Explosive", 0) == 0;
+            const bool scores = isBarrel || name.rfind("Crate", 0) == 0 || name.rfind("Grass", 0) == 0 ||
+                                name.rfind("Barrel", 0) == 0 || name.rfind("Post", 0) == 0;
+            if (!scores) continue;
             SCOPED_TRACE(name);
             ObjectSliceEvent* cut = prop->GetComponent<ObjectSliceEvent>();
             ASSERT_NE(cut, nullptr);
@@ -174,7 +178,7 @@ TEST(LevelContent, CuttingALevelsPropsScoresAndABarrelBlowsUp) {
             }
         }
         EXPECT_GE(cuttable, 3);
-        if (c.number == 1 || c.number == 4) { EXPECT_TRUE(barrel) << "levels 1 and 4 have a barrel"; }
+        if (c.number == 4 || c.number == 6) { EXPECT_TRUE(barrel) << "levels 4 and 6 have an explosive barrel"; }
     }
 }
 

@@ -1,13 +1,16 @@
 // Levels: the fresh install, which template a level number builds (boss levels, the random
 // fallback past the authored ones), the progress target, what a won or lost level stores and
-// reports, the progress count ending a level, the kill combo on the wall clock and the pick-up
-// draw.
+// reports, the progress count ending a level, the kill combo on the wall clock, the pick-up
+// draw and the environment's colours and texture.
+#include <filesystem>
 #include <set>
 
+#include "engine/render/png.h"
 #include "flow_fixture.h"
 #include "game/foundation/ObjectPool.h"
 #include "game/screens/UIGamePlay.h"
 #include "game/world/ComboMessageView.h"
+#include "support/temp_path.h"
 
 namespace drelk::flowtest {
 namespace {
@@ -284,6 +287,45 @@ TEST_F(LevelControllerTest, TheEnvironmentColoursTheSkyFogAndWorldMaterial) {
         EXPECT_EQ(RenderSettings::fogColor(), SkyOf(c.shown));
         EXPECT_EQ(Material::Shared("FlowWorld")->color, Color(0, SkyOf(c.shown).r, 0, 1));
     }
+}
+
+TEST_F(LevelControllerTest, TheEnvironmentTextureDressesBothTexturedMaterials) {
+    LoadScene();
+    // Two textured materials as content sets them up, and a 2 × 2 image on disk.
+    GameObject* mats = world.NewObject("TexturedMaterials");
+    auto* walls = mats->AddComponent<MaterialAsset>();
+    walls->name = "FlowWalls";
+    auto* pillars = mats->AddComponent<MaterialAsset>();
+    pillars->name = "FlowPillars";
+    world.Activate(*mats);
+    Level().worldMat2 = walls;
+    Level().worldMat3 = pillars;
+    const std::string image = test::TestTempPath("flow_env_tiles").string() + ".png";
+    ASSERT_TRUE(WritePng(image, 2, 2, std::vector<std::uint8_t>(16, 180)));
+    Level().environments[1]->texture = image;
+    Level().environments[2]->texture = "";
+    Level().environments[3]->texture = image + ".missing";
+
+    struct Case {
+        int env;
+        bool textured;
+    } cases[] = {{1, true}, {2, false}, {1, true}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("environment " + std::to_string(c.env));
+        Level().debugEnv = c.env;
+        Level().SetEnvironment();
+        const std::shared_ptr<Texture> onWalls = Material::Shared("FlowWalls")->mainTexture;
+        // One image for both: an untextured environment after a textured one leaves neither
+        // material with the old image.
+        EXPECT_EQ(onWalls, Material::Shared("FlowPillars")->mainTexture);
+        EXPECT_EQ(onWalls != nullptr, c.textured);
+        if (onWalls) {
+            EXPECT_EQ(onWalls->width, 2);
+        }
+        // The environment's sky still reaches the fog with or without a texture.
+        EXPECT_EQ(RenderSettings::fogColor(), SkyOf(c.env));
+    }
+    std::filesystem::remove(image);
 }
 
 }  // namespace

@@ -12,12 +12,7 @@ class ShippedSceneTest : public ::testing::Test {
 protected:
     ShippedSceneTest() {
         LogRing::SetEchoToStderr(false);
-        GlobalData::ResetAll();
-        LevelController::currentLevelProgression = 0;
-        ScoreManager::score = 0;
-        Application::ResetForTests();
-        Time::SetTimeScale(1);
-        Random::InitState(3);
+        ResetGameProcess(3);
         std::vector<std::string> errors;
         loaded = session.LoadContent(DRELK_SOURCE_DIR "/content", errors);
         for (const std::string& e : errors) ADD_FAILURE() << e;
