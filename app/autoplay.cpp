@@ -28,7 +28,8 @@ constexpr float kAnchorY = 0.28f;
 constexpr float kLean = 0.035f;
 // A new path is asked for this often while running, and a corner closer than this is passed.
 constexpr double kRepath = 0.25;
-constexpr float kCornerReached = 1.5f;
+// How far ahead along the way the runner aims (metres): about the hero's turning circle.
+constexpr float kLookAhead = 2.0f;
 
 bool ActiveNamed(const char* name) {
     const GameObject* g = FindGameObject(name);
@@ -54,6 +55,38 @@ bool AutoPlayer::Tap(const char* name, InputState& in) {
     return true;
 }
 
+Vector3 PursuitPoint(const std::vector<Vector3>& path, Vector3 from, float lookAhead) {
+    if (path.empty()) return from;
+    if (path.size() == 1) return path.front();
+    // The nearest point of the way (on the ground plane): its leg and how far along it.
+    std::size_t seg = 1;
+    float along = 0, best = 1e30f;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vector3 a = path[i - 1], b = path[i];
+        const float ex = b.x - a.x, ez = b.z - a.z;
+        const float len2 = ex * ex + ez * ez;
+        float t = len2 > 1e-8f ? ((from.x - a.x) * ex + (from.z - a.z) * ez) / len2 : 0;
+        t = std::fmin(1.0f, std::fmax(0.0f, t));
+        const float px = a.x + ex * t - from.x, pz = a.z + ez * t - from.z;
+        const float d2 = px * px + pz * pz;
+        if (d2 < best) best = d2, seg = i, along = t * std::sqrt(len2);
+    }
+    // Then `lookAhead` further along the way, corners included; the end when the way is shorter.
+    float left = lookAhead;
+    for (std::size_t i = seg; i < path.size(); ++i) {
+        const Vector3 a = path[i - 1], b = path[i];
+        const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+        const float rest = len - along;
+        if (rest >= left && len > 1e-6f) {
+            const float t = (along + left) / len;
+            return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+        }
+        left -= std::fmax(rest, 0.0f);
+        along = 0;
+    }
+    return path.back();
+}
+
 Vector3 AutoPlayer::Steer(double elapsed) {
     const Controller* hub = Controller::self();
     const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
@@ -70,20 +103,10 @@ Vector3 AutoPlayer::Steer(double elapsed) {
         // An incomplete way still leads toward the finish; empty when off the mesh.
         if (NavMesh::HasMesh()) (void)NavMesh::CalculatePath(from, goal, path_);
     }
-    // The first corner is where the way began; head for the first later corner not yet
-    // reached: near enough, or already behind the runner along its leg of the way.
-    Vector3 target = goal;
-    for (std::size_t i = 1; i < path_.size(); ++i) {
-        const Vector3& corner = path_[i];
-        const Vector3& prev = path_[i - 1];
-        const float dx = corner.x - from.x, dz = corner.z - from.z;
-        const bool near = std::sqrt(dx * dx + dz * dz) <= kCornerReached;
-        const bool behind = dx * (corner.x - prev.x) + dz * (corner.z - prev.z) <= 0;
-        if (i + 1 == path_.size() || (!near && !behind)) {
-            target = corner;
-            break;
-        }
-    }
+    // Pursue a point a little ahead along the way, measured from where the runner is nearest to
+    // it: the hero turns at a limited rate, and heading for the corners themselves cuts across
+    // whatever the way bends around (a hole, burning ground).
+    const Vector3 target = path_.size() >= 2 ? PursuitPoint(path_, from, kLookAhead) : goal;
     Vector3 d{target.x - from.x, 0, target.z - from.z};
     const float len = std::sqrt(d.x * d.x + d.z * d.z);
     if (len < 1e-4f) return {};

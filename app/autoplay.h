@@ -14,6 +14,12 @@ namespace drelk {
 
 class World;
 
+/// The point `lookAhead` metres further along `path` (a polyline of corners, measured on the
+/// ground plane) than the point of the path nearest to `from`; the path's end when what is left
+/// is shorter, its only point for a single corner, `from` for an empty path. Steering at it
+/// follows the path's bends instead of cutting across them.
+Vector3 PursuitPoint(const std::vector<Vector3>& path, Vector3 from, float lookAhead);
+
 class AutoPlayer {
 public:
     explicit AutoPlayer(World& world) : world_(world) {}

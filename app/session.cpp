@@ -1,8 +1,14 @@
 #include "app/session.h"
 
+#include <cstdio>
 #include <filesystem>
 
+#include "game/economy/ScoreManager.h"
+#include "game/flow/GlobalData.h"
+#include "game/flow/LevelController.h"
 #include "game/register.h"
+#include "platform/application.h"
+#include "platform/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/mesh.h"
 
@@ -20,6 +26,7 @@
 #define DRELK_HAS_SLICER 1
 #endif
 #if __has_include("engine/render/register_render.h")
+#include "engine/render/image.h"
 #include "engine/render/register_render.h"
 #define DRELK_HAS_RENDER 1
 #endif
@@ -91,6 +98,10 @@ bool Session::LoadContent(const std::string& dir, std::vector<std::string>& erro
         return false;
     }
     content_.InstallSceneBuilder(world_);
+#ifdef DRELK_HAS_RENDER
+    // Images named in content (materials, environments, sprites) live under the content folder.
+    SetTextureFolder(dir);
+#endif
 #ifdef DRELK_HAS_AUDIO
     // Sounds are synthesized at load; a bad sound file refuses the content like any other.
     std::error_code ec;
@@ -137,6 +148,25 @@ std::string DefaultContentDir(const char* argv0) {
         if (!ec && fs::is_directory(beside, ec)) return beside.string();
     }
     return DRELK_SOURCE_CONTENT_DIR;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+void ResetGameProcess(std::uint64_t seed) {
+    GlobalData::ResetAll();
+    LevelController::currentLevelProgression = 0;
+    ScoreManager::score = 0;
+    Application::ResetForTests();
+    Time::SetTimeScale(1);
+    Random::InitState(seed);
 }
 
 }  // namespace drelk

@@ -2,6 +2,7 @@
 // A running game without a backend: the world, the loaded content, the settings store and the
 // game's types. The app's backends drive it frame by frame; end-to-end tests and benchmarks use
 // it directly.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,5 +52,11 @@ private:
 std::string DefaultContentDir(const char* argv0);
 /// Registers every component type the content may name (engine and game).
 void RegisterAllTypes();
+/// Appends the bytes of the file at `path` to `out`; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& out);
+/// Resets what outlives a scene in this process (game flags, static level progress and score,
+/// time scale, quit request) and seeds the random state, so a run that follows another starts as
+/// a fresh app would. Needs the run's world current (the time scale is the world's).
+void ResetGameProcess(std::uint64_t seed);
 
 }  // namespace drelk

@@ -336,16 +336,6 @@ void LogPresses(World& world) {
     });
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
 // The outside services, each the local provider the desktop has. Files they write go to the
 // page's memory (kDataDir); what must last between visits is in the settings store.
 constexpr const char* kDataDir = "/data";
