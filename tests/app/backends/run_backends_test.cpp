@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
+#include "support/png_file.h"
 
 namespace drelk {
 namespace {
@@ -70,14 +67,7 @@ struct Picture {
     const unsigned char* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
-bool Decode(const fs::path& file, Picture& p) {
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
-    if (!data) return false;
-    p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 4);
-    stbi_image_free(data);
-    return true;
-}
+bool Decode(const fs::path& file, Picture& p) { return test::ReadPngRgba(file, p.width, p.height, p.rgba); }
 
 bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 // A virtual display for one run: a 24-bit screen (the default 8-bit one offers no GL visual on

@@ -10,13 +10,14 @@
 #include "engine/services/games_local.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "support/temp_path.h"
 
 namespace drelk {
 namespace {
 
 class LocalGamesTest : public ::testing::Test {
 protected:
-    LocalGamesTest() : file((std::filesystem::path(::testing::TempDir()) / "drelk_games.json").string()) {
+    LocalGamesTest() : file(test::TestTempPath("drelk_games").string() + ".json") {
         std::filesystem::remove(file);
         world.MakeCurrent();
     }

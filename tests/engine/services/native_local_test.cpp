@@ -13,13 +13,14 @@
 #include "game/services/ShareAPI.h"
 #include "platform/engine.h"
 #include "platform/screen_capture.h"
+#include "support/temp_path.h"
 
 namespace drelk {
 namespace {
 
 class LocalNativeTest : public ::testing::Test {
 protected:
-    LocalNativeTest() : dir(std::filesystem::path(::testing::TempDir()) / "drelk_native_local"), native(dir.string()) {
+    LocalNativeTest() : dir(test::TestTempPath("drelk_native_local")), native(dir.string()) {
         std::filesystem::remove_all(dir);
         world.MakeCurrent();
         LogRing::Clear();
