@@ -66,5 +66,3 @@ BENCHMARK(BM_Instantiate)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace drelk
-
-BENCHMARK_MAIN();
