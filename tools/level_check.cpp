@@ -2,10 +2,13 @@
 // fresh install, and says how each one ended. Exit 0: every level was won without an error line
 // from the game; 1: a level was lost or logged errors (or the sheet could not be made); 2: bad
 // arguments or content that cannot be read.
-//   drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--sheet FILE.png]
+//   drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N] [--sheet FILE.png]
 //     --content DIR     the content folder (default: the shipped one)
 //     --only NAME       just that template
 //     --seconds T       game time a level may run before it counts as lost (default 120)
+//     --seeds N         play each level N times, with N different seeds (default 1); a level
+//                       passes only when every run is won, and the report gives the win count,
+//                       which is how hard a level is for a player who does not look ahead
 //     --sheet FILE.png  also a contact sheet: each level about 2.5 s into its run, in list order
 #include <chrono>
 #include <cstdio>
@@ -30,12 +33,13 @@ constexpr double kStartLimit = 15;
 constexpr double kPictureAfter = 2.5;
 
 const char* const kUsage =
-    "usage: drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--sheet FILE.png]\n";
+    "usage: drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N] [--sheet FILE.png]\n";
 
 struct Args {
     std::string content;
     std::string only;
     double seconds = 120;
+    int seeds = 1;
     std::string sheet;
 };
 
@@ -47,7 +51,7 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (arg != "--content" && arg != "--only" && arg != "--seconds" && arg != "--sheet") {
+        if (arg != "--content" && arg != "--only" && arg != "--seconds" && arg != "--seeds" && arg != "--sheet") {
             error = "unknown argument " + arg;
             return false;
         }
@@ -59,7 +63,15 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
         if (arg == "--content") a.content = value;
         else if (arg == "--only") a.only = value;
         else if (arg == "--sheet") a.sheet = value;
-        else {
+        else if (arg == "--seeds") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str() || *end != '\0' || n < 1 || n > 1000) {
+                error = "--seeds wants a whole number from 1 to 1000, not " + value;
+                return false;
+            }
+            a.seeds = static_cast<int>(n);
+        } else {
             char* end = nullptr;
             a.seconds = std::strtod(value.c_str(), &end);
             if (end == value.c_str() || *end != '\0' || !(a.seconds > 0)) {
@@ -85,12 +97,13 @@ std::string Seconds(double s) {
 }
 
 // Plays one template; `wantPicture` is cleared for good when this machine has no off-screen GL.
-Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, bool& wantPicture, std::string& pictureWhy) {
+Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, std::uint64_t seed, bool& wantPicture,
+            std::string& pictureWhy) {
     Result r;
     r.entry = entry;
     LevelRun::Options options;
     options.contentDir = dir;
-    options.seed = kSeed;
+    options.seed = seed;
     options.picture = wantPicture;
     auto run = std::make_unique<LevelRun>();
     std::string error;
@@ -194,11 +207,24 @@ int main(int argc, char** argv) {
     ContactSheet sheet;
     std::vector<std::string> lost;
     for (const LevelEntry& entry : plan) {
-        Result r = Play(entry, args, dir, wantPicture, pictureWhy);
-        std::printf("%s: %s\n", Title(entry).c_str(), r.line.c_str());
-        std::fflush(stdout);
-        if (!r.won) lost.push_back(Title(entry) + ": " + r.line.substr(0, r.line.find('\n')));
-        if (!args.sheet.empty()) sheet.Add(r.picture, Title(entry) + (r.won ? "  won" : "  LOST"));
+        int won = 0;
+        for (int k = 0; k < args.seeds; ++k) {
+            const std::uint64_t seed = kSeed + static_cast<std::uint64_t>(k);
+            // Only the first run of a level is pictured: one tile per level.
+            bool picture = wantPicture && k == 0;
+            Result r = Play(entry, args, dir, seed, picture, pictureWhy);
+            if (k == 0 && wantPicture && !picture) wantPicture = false;  // this machine has no off-screen GL
+            const std::string title = args.seeds == 1 ? Title(entry) : Title(entry) + " seed " + std::to_string(seed);
+            std::printf("%s: %s\n", title.c_str(), r.line.c_str());
+            std::fflush(stdout);
+            if (r.won) ++won;
+            else lost.push_back(title + ": " + r.line.substr(0, r.line.find('\n')));
+            if (k == 0 && !args.sheet.empty()) sheet.Add(r.picture, Title(entry) + (r.won ? "  won" : "  LOST"));
+        }
+        if (args.seeds > 1) {
+            std::printf("%s: won %d of %d\n", Title(entry).c_str(), won, args.seeds);
+            std::fflush(stdout);
+        }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
@@ -218,9 +244,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("level check: %zu of %zu won (%.1f s wall)\n", plan.size() - lost.size(), plan.size(), wall);
+    const std::size_t runs = plan.size() * static_cast<std::size_t>(args.seeds);
+    std::printf("level check: %zu of %zu %s won (%.1f s wall)\n", runs - lost.size(), runs,
+                args.seeds == 1 ? "levels" : "runs", wall);
     if (!lost.empty()) {
-        std::fprintf(stderr, "level check: %zu level%s lost:\n", lost.size(), lost.size() == 1 ? "" : "s");
+        std::fprintf(stderr, "level check: %zu %s lost:\n", lost.size(),
+                     args.seeds == 1 ? (lost.size() == 1 ? "level" : "levels") : (lost.size() == 1 ? "run" : "runs"));
         for (const std::string& l : lost) std::fprintf(stderr, "  %s\n", l.c_str());
     }
     return status;

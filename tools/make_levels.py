@@ -636,7 +636,7 @@ def bosses():
     # Boss4 (level 16): a bridge to the boss's island, guns all round.
     L = arena("Boss4", 75, 105)
     L.bridge(0, 34, 44, width=3.5)
-    L.turret(-7, 30, 160).turret(7, 30, 200).heli(0, 56, height=6)
+    L.turret(-7, 30, 160).heli(3, 58, height=6)
     L.car(-4, 22).block(4, 52)
     L.crate(-6, 8).crate(6, 8).post(-5, 26).post(5, 26).grass(5, 7, 12, 18)
     L.spawner("chaser", -5, 48).spawner("shooter", 5, 50)

@@ -111,6 +111,20 @@ TEST(LevelContent, EveryAuthoredLevelLeadsToItsFinishAndItsEnemiesStandOnTheWalk
     }
 }
 
+// The boss banner announces the boss while the camera looks at it, then gets out of the way:
+// left standing it covered the level's progress bar and the game-over page.
+TEST(LevelContent, TheBossBannerShowsDuringTheIntroductionAndIsGoneWhenPlayBegins) {
+    ShippedGame game(4);
+    ASSERT_TRUE(game.started);
+    GameObject* banner = FindGameObject("BossBanner");
+    ASSERT_NE(banner, nullptr);
+    game.Seconds(1.4f);
+    EXPECT_TRUE(banner->activeInHierarchy());
+    EXPECT_GT(banner->transform()->localScale().x, 0.9f) << "up while the camera shows the boss";
+    game.Seconds(2.2f);  // past the three-second introduction
+    EXPECT_LT(banner->transform()->localScale().x, 0.01f) << "gone before the player runs";
+}
+
 TEST(LevelContent, AKillOfEveryEnemyKindCountsScoresAndChainsIntoACombo) {
     const char* kinds[] = {"EnemyChaser", "EnemyShooter", "EnemyThrower", "EnemyFlinger", "EnemyBoss"};
     for (const char* kind : kinds) {
