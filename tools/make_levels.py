@@ -297,28 +297,41 @@ class Level:
                         out.append(((a + b) / 2, (za + zb) / 2, b - a, zb - za))
         return out
 
+    @staticmethod
+    def _surface(name, layer, pos, size, look, collider, rot=None):
+        """A piece of ground: the collider on the object, the drawing on a child "Surface". The
+        camera's see-through check skips colliders without a renderer, so the floor under a
+        close camera (the boss introduction, the game-over zoom) stays solid."""
+        drawn = {"type": "MeshRenderer", "model": "box", "size": r3(size)}
+        if isinstance(look, str):
+            drawn["material"] = look
+        else:
+            drawn["color"] = look
+        o = {"name": name, "layer": layer, "position": r3(pos)}
+        if rot is not None:
+            o["rotation"] = r3(rot)
+        o["components"] = [collider]
+        o["children"] = [{"name": "Surface", "layer": layer, "components": [drawn]}]
+        return o
+
     def build(self):
         kids = []
         for i, (cx, cz, w, d) in enumerate(self._floor()):
-            kids.append({"name": f"Ground{i}", "layer": GROUND, "position": r3((cx, -0.5, cz)), "components": [
-                {"type": "MeshRenderer", "model": "box", "size": r3((w, 1, d)), "material": "World"},
-                {"type": "BoxCollider", "size": r3((w, 1, d))}]})
+            kids.append(self._surface(f"Ground{i}", GROUND, (cx, -0.5, cz), (w, 1, d), "World",
+                                      {"type": "BoxCollider", "size": r3((w, 1, d))}))
         for i, (x, z0, z1, w) in enumerate(self.bridges):
             d = z1 - z0
-            kids.append({"name": f"Bridge{i}", "layer": GROUND, "position": r3((x, -0.25, (z0 + z1) / 2)), "components": [
-                {"type": "MeshRenderer", "model": "box", "size": r3((w, 0.5, d)), "material": "WorldTex1"},
-                {"type": "BoxCollider", "size": r3((w, 0.5, d))}]})
+            kids.append(self._surface(f"Bridge{i}", GROUND, (x, -0.25, (z0 + z1) / 2), (w, 0.5, d), "WorldTex1",
+                                      {"type": "BoxCollider", "size": r3((w, 0.5, d))}))
         for i, (cx, cz, yaw, length, w) in enumerate(self.ramps):
-            kids.append({"name": f"Ramp{i}", "layer": GROUND, "position": r3((cx, -0.5, cz)), "rotation": r3((0, yaw, 0)),
-                         "components": [
-                             {"type": "MeshRenderer", "model": "box", "size": r3((w, 1, length)), "material": "World"},
-                             {"type": "BoxCollider", "size": r3((w, 1, length))}]})
+            kids.append(self._surface(f"Ramp{i}", GROUND, (cx, -0.5, cz), (w, 1, length), "World",
+                                      {"type": "BoxCollider", "size": r3((w, 1, length))}, rot=(0, yaw, 0)))
         for i, (x0, x1, z0, z1, kind) in enumerate(h for h in self.holes if h[4] == "lava"):
             w, d = x1 - x0, z1 - z0
-            kids.append({"name": f"Lava{i}", "layer": DEADLY, "position": r3(((x0 + x1) / 2, -0.15, (z0 + z1) / 2)),
-                         "components": [
-                             {"type": "MeshRenderer", "model": "box", "size": r3((w, 0.2, d)), "color": [1.0, 0.38, 0.12]},
-                             {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.4, 0], "size": r3((w - 2 * LAVA_INSET, 0.8, d - 2 * LAVA_INSET))}]})
+            kids.append(self._surface(f"Lava{i}", DEADLY, ((x0 + x1) / 2, -0.15, (z0 + z1) / 2), (w, 0.2, d),
+                                      [1.0, 0.38, 0.12],
+                                      {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.4, 0],
+                                       "size": r3((w - 2 * LAVA_INSET, 0.8, d - 2 * LAVA_INSET))}))
         z_mid = (START_Z + self.length + 6) / 2
         full = self.length + 6 - START_Z
         rail = 0
@@ -328,9 +341,9 @@ class Level:
             for x in (px0 - 0.5, px1 + 0.5):
                 name = ("EdgeLeft", "EdgeRight")[rail % 2] + ("" if rail < 2 else str(rail // 2))
                 rail += 1
-                kids.append({"name": name, "layer": DEADLY, "position": r3((x, 0, (pz0 + pz1) / 2)), "components": [
-                    {"type": "MeshRenderer", "model": "box", "size": r3((1, 0.3, pz1 - pz0)), "color": [0.85, 0.2, 0.2]},
-                    {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.5, 0], "size": r3((1, 2, pz1 - pz0))}]})
+                kids.append(self._surface(name, DEADLY, (x, 0, (pz0 + pz1) / 2), (1, 0.3, pz1 - pz0), [0.85, 0.2, 0.2],
+                                          {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.5, 0],
+                                           "size": r3((1, 2, pz1 - pz0))}))
         kids.append({"name": "Abyss", "layer": ABYSS, "position": r3((0, -8, z_mid)), "components": [
             {"type": "BoxCollider", "isTrigger": True, "size": r3((self.width + 120, 1, full + 60))}]})
         kids.append({"name": "Finish", "template": "FinishSpot", "position": r3((self.finish_x, 0, self.length))})

@@ -14,6 +14,7 @@
 #include "game/enemies/EnemyView.h"
 #include "game/enemies/ObjectSliceEvent.h"
 #include "game/foundation/ObjectPool.h"
+#include "game/player/AutoTransparent.h"
 #include "game/player/PlayerController.h"
 #include "game/world/ComboMessageView.h"
 #include "game/world/FinishSpotView.h"
@@ -123,6 +124,19 @@ TEST(LevelContent, TheBossBannerShowsDuringTheIntroductionAndIsGoneWhenPlayBegin
     EXPECT_GT(banner->transform()->localScale().x, 0.9f) << "up while the camera shows the boss";
     game.Seconds(2.2f);  // past the three-second introduction
     EXPECT_LT(banner->transform()->localScale().x, 0.01f) << "gone before the player runs";
+}
+
+// The close camera of the boss introduction looks down at the floor from nearer than the
+// see-through distance: the floor must not fade to the sky colour under it.
+TEST(LevelContent, TheFloorStaysSolidUnderTheBossIntroductionsCloseCamera) {
+    ShippedGame game(4);
+    ASSERT_TRUE(game.started);
+    game.Seconds(2.0f);
+    ASSERT_TRUE(Controller::self()->playerController->isBossFocusing) << "still looking at the boss";
+    std::vector<std::string> faded;
+    for (AutoTransparent* at : game.levelObject()->GetComponentsInChildren<AutoTransparent>())
+        faded.push_back(at->gameObject()->name());
+    EXPECT_TRUE(faded.empty()) << "see-through: " << ::testing::PrintToString(faded);
 }
 
 TEST(LevelContent, AKillOfEveryEnemyKindCountsScoresAndChainsIntoACombo) {
