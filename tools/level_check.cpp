@@ -9,7 +9,8 @@
 //     --seeds N         play each level N times, with N different seeds (default 1); a level
 //                       passes only when every run is won, and the report gives the win count,
 //                       which is how hard a level is for a player who does not look ahead
-//     --sheet FILE.png  also a contact sheet: each level about 2.5 s into its run, in list order
+//     --sheet FILE.png  also a contact sheet: each level 6 s into its run (or as it ended, if
+//                       sooner), in list order
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,8 @@ constexpr std::uint64_t kSeed = 7;
 // The menu, the start button and the page swap take about a second; far longer means the built-in
 // player cannot start the level at all.
 constexpr double kStartLimit = 15;
-constexpr double kPictureAfter = 2.5;
+// Far enough in to show what a level is about (most take 12-19 s), not just its start.
+constexpr double kPictureAfter = 6;
 
 const char* const kUsage =
     "usage: drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N] [--sheet FILE.png]\n";

@@ -358,10 +358,19 @@ class Level:
 # ---------------------------------------------------------------------------------------------
 # The levels. Level n is the n-th entry (levels 4, 8, 12, 16 and 20 are boss levels, so their
 # ordinary templates are met only once the player is past level 20 and every level is drawn).
+# A level is won at its finish or once its kills reach the target (level n: n + 3 people, at
+# most 20; cars and blocks carry one each, a door makes one). Each layout develops its idea in
+# three stretches and keeps fewer people than the target before the last one, so the target and
+# the finish come together.
 # ---------------------------------------------------------------------------------------------
 
 def levels():
     out = []
+
+    def people(L, points, kind="chaser"):
+        for x, z in points:
+            L.enemy(kind, x, z)
+        return L
 
     # 1: learn to run and throw. One person at the end of a wide, safe road.
     L = Level("Level1", 40, width=12)
@@ -371,223 +380,343 @@ def levels():
     L.dress()
     out.append(L)
 
-    # 2: a few more people, and props to cut on the way.
-    L = Level("Level2", 50)
-    L.wall(-3.5, 14).wall(3.5, 26)
-    L.crate(-2, 9).crate(2.5, 19).crate(-1, 33).barrel(1.5, 40)
-    L.grass(-5, -3, 4, 10).grass(3, 5, 30, 36)
-    for x, z in ((1, 16), (-2, 24), (2, 31), (-1, 38), (0, 44)):
-        L.enemy("chaser", x, z)
+    # 2: a few more people, and props to cut on the way: first props and one person, then low
+    # walls to run past, then a group at the end.
+    L = Level("Level2", 80)
+    L.crate(-2, 9).crate(2.5, 17).barrel(-1, 24).grass(-5, -3, 4, 10).grass(3, 5, 20, 26)
+    L.enemy("chaser", 1, 22)
+    L.wall(-3.5, 34).wall(3.5, 46).crate(2, 38).crate(-2, 50).barrel(1.5, 54)
+    people(L, ((-2, 42), (2, 52), (-1, 58)))
+    L.grass(3, 5, 62, 68)
+    people(L, ((1, 68), (-2, 74), (2, 78), (0, 84)))
     L.dress()
     out.append(L)
 
-    # 3: people with guns behind low walls.
-    L = Level("Level3", 55)
-    L.wall(-3, 12, w=4).wall(3, 22, w=4).wall(-2.5, 34, w=5).wall(2.5, 44, w=5)
-    L.enemy("shooter", -3, 14).enemy("shooter", 3, 24).enemy("shooter", -2.5, 36)
-    L.enemy("chaser", 1, 18).enemy("chaser", -1, 28).enemy("chaser", 0, 40).enemy("chaser", 2, 48)
-    L.crate(0, 8).crate(-4, 30).post(4, 38)
-    L.grass(-5, 5, 50, 52, step=1.4)
+    # 3: people with guns behind low walls. First a person running out from behind a wall and a
+    # gun behind another, then walls with props between them and one gun, then walls on both
+    # sides with guns behind them and people running in between.
+    L = Level("Level3", 150)
+    L.wall(-3, 14, w=4).wall(3, 26, w=4).wall(-2.5, 38, w=5)
+    L.enemy("chaser", -3, 17).enemy("shooter", -2.5, 40)
+    L.crate(0, 8).crate(-4, 32).post(4, 20)
+    L.wall(3, 56, w=4).wall(-3, 68, w=4).wall(2.5, 80, w=5).wall(-2.5, 92, w=5)
+    L.enemy("shooter", 3, 58)
+    L.post(-4, 62).barrel(4, 74).crate(0, 86).crate(-4, 98)
+    L.wall(-3, 112, w=4).wall(3, 112, w=4).wall(-3.5, 130, w=4).wall(3.5, 130, w=4)
+    L.enemy("shooter", -3, 114).enemy("shooter", 3, 115).enemy("shooter", 3.5, 133)
+    people(L, ((0, 124), (1, 140), (-1, 146), (0, 152)))
+    L.post(4, 122)
+    L.grass(-5, 5, 142, 144, step=1.4)
     L.dress()
     out.append(L)
 
-    # 4: a meadow of grass and two spinning arms.
-    L = Level("Level4", 60)
-    L.grass(-5, 5, 6, 14, step=1.5).grass(-5, 5, 30, 36, step=1.5)
-    L.spinner(-2.5, 20).spinner(2.5, 42)
-    for x, z in ((-3, 17), (3, 25), (0, 28), (-3, 39), (3, 47), (0, 52)):
-        L.enemy("chaser", x, z)
-    L.crate(3.5, 10).crate(-3.5, 33)
+    # 4: a meadow of grass and spinning arms: grass first, then a spinner in the grass, then
+    # spinners close together and faster.
+    L = Level("Level4", 155)
+    L.grass(-5, 5, 6, 14, step=1.5).grass(-5, -2, 24, 32, step=1.5)
+    people(L, ((-3, 16), (3, 22), (0, 28), (-2, 36)))
+    L.crate(3.5, 10).crate(3.5, 30)
+    L.spinner(-2.5, 48).grass(-5, 5, 56, 62, step=1.5).spinner(2.5, 70)
+    people(L, ((-3, 45), (3, 52), (0, 58), (-3, 66), (3, 74), (0, 80)))
+    L.crate(-3.5, 60).barrel(3.5, 84)
+    L.spinner(-2.5, 106, 120).spinner(2.5, 118, 120).grass(-5, 5, 122, 126, step=1.5).spinner(-2, 134, 140)
+    people(L, ((2, 104), (-3, 112), (3, 120), (0, 128), (-3, 136), (3, 140), (0, 144), (-2, 150), (2, 154),
+                (0, 158)))
     L.dress(1.3)
     out.append(L)
 
-    # 5: a car comes with its driver; holes at the sides of the road.
-    L = Level("Level5", 60)
+    # 5: a car comes with its driver; holes at the sides of the road. First the holes alone,
+    # then a car between holes past low walls, then two cars on a road narrowed from both sides.
+    L = Level("Level5", 165)
     L.gap(-6.01, -2.5, 18, 26).gap(2.5, 6.01, 36, 44)
-    L.car(0, 30).car(-2.5, 50)
-    for x, z in ((3, 14), (-1, 22), (-3, 34), (1, 42), (3, 48), (-2, 55)):
-        L.enemy("chaser", x, z)
+    people(L, ((3, 14), (-3, 34)))
     L.crate(-3, 10).barrel(4, 30)
-    L.grass(-5, -3, 46, 54)
+    L.car(0, 74).wall(-3.5, 58).wall(3.5, 82)
+    L.gap(-6.01, -2.5, 64, 72).gap(2.5, 6.01, 88, 96)
+    people(L, ((2, 62), (-2, 86)))
+    L.crate(3, 66).grass(-5, -3, 76, 84)
+    L.gap(-6.01, -2.5, 122, 130).gap(2.5, 6.01, 122, 130).gap(-6.01, -2.5, 142, 150)
+    L.car(0, 136).car(1.5, 158)
+    people(L, ((3, 148), (-2, 156), (0, 164)))
+    L.barrel(-1, 118)
     L.dress()
     out.append(L)
 
-    # 6: a turret covers the road; walls to run behind.
-    L = Level("Level6", 60)
-    L.turret(4, 45).turret(-4, 58)
+    # 6: a turret covers the road; walls to run behind. First walls and people, then one turret
+    # with walls to hide behind, then two turrets with people between the walls.
+    L = Level("Level6", 165)
     L.wall(-2, 15, w=5, h=1.2).wall(2.5, 27, w=5, h=1.2).wall(-2, 38, w=5, h=1.2)
-    for x, z in ((2, 12), (-3, 20), (3, 32), (-1, 42), (2, 50)):
-        L.enemy("chaser", x, z)
-    L.enemy("shooter", -4, 30).enemy("shooter", 0, 52)
-    L.explosive(3.5, 40).crate(0, 8).post(-4, 24)
+    people(L, ((2, 12), (3, 32), (-1, 42)))
+    L.crate(0, 8).post(-4, 24)
+    L.turret(4, 88).wall(-2, 60, w=5, h=1.2).wall(2.5, 72, w=5, h=1.2).wall(-2, 82, w=5, h=1.2)
+    L.enemy("shooter", -4, 66).enemy("chaser", 2, 58)
+    L.explosive(-3.5, 92).crate(0, 52)
+    L.turret(4, 150).turret(-4, 166)
+    L.wall(-2, 118, w=5, h=1.2).wall(2.5, 130, w=5, h=1.2).wall(-2, 142, w=5, h=1.2)
+    people(L, ((2, 120), (3, 136), (-1, 148), (2, 156), (0, 164)))
+    L.enemy("shooter", 0, 152)
+    L.explosive(3.5, 144).post(-4, 126)
     L.dress()
     out.append(L)
 
-    # 7: burning ground and people who throw.
-    L = Level("Level7", 65)
-    L.lava(-6.01, 0.5, 14, 20).lava(-0.5, 6.01, 28, 34).lava(-6.01, -1.5, 44, 50).lava(1.5, 6.01, 44, 50)
-    L.enemy("thrower", 4, 22).enemy("thrower", -4, 38).enemy("thrower", 0, 56)
-    for x, z in ((3, 10), (-3, 25), (3, 40), (0, 52), (-2, 60)):
-        L.enemy("chaser", x, z)
-    L.crate(3, 17).crate(-3, 31).barrel(0, 47)
+    # 7: burning ground and people who throw. First patches at the sides, then patches from
+    # either side with throwers behind them, then a road burning on both sides and more throwers.
+    L = Level("Level7", 172)
+    L.lava(-6.01, -2, 14, 20).lava(2, 6.01, 28, 34)
+    people(L, ((3, 10), (-3, 25)))
+    L.crate(3, 17).crate(-3, 31)
+    L.lava(-6.01, 0.5, 54, 60).lava(-0.5, 6.01, 68, 74).lava(-6.01, 0.5, 84, 90)
+    L.enemy("thrower", 4, 62).enemy("thrower", -4, 78)
+    people(L, ((3, 50), (-3, 66)))
+    L.barrel(-3, 71)
+    L.lava(-6.01, -1.5, 122, 128).lava(1.5, 6.01, 122, 128).lava(-6.01, -1.5, 140, 146).lava(1.5, 6.01, 140, 146)
+    L.enemy("thrower", 0, 134).enemy("thrower", 3, 152)
+    people(L, ((0, 118), (-2, 136), (2, 158), (0, 164), (-2, 170)))
+    L.barrel(0, 125).crate(0, 143)
     L.dress()
     out.append(L)
 
-    # 8: gates that slide and people who throw on the run.
-    L = Level("Level8", 65)
-    L.slider(0, 16, -3.5, 3.5).slider(0, 30, -3.5, 3.5, 0.7).slider(0, 46, -3.5, 3.5, 0.45)
-    L.wall(-4, 23, w=4).wall(4, 38, w=4)
-    for x, z in ((2, 20), (-2, 34), (2, 50), (-1, 58)):
-        L.enemy("flinger", x, z)
-    for x, z in ((-3, 12), (3, 26), (-3, 42), (3, 54)):
-        L.enemy("chaser", x, z)
+    # 8: gates that slide and people who throw on the run. First slow gates, then faster gates
+    # past low walls with throwers, then the fastest gates one after another.
+    L = Level("Level8", 165)
     L.grass(-5, 5, 5, 8, step=1.3)
+    L.slider(0, 18, -3.5, 3.5).slider(0, 38, -3.5, 3.5)
+    people(L, ((-3, 12), (3, 24), (-3, 32), (2, 44), (-1, 50)))
+    L.slider(0, 64, -3.5, 3.5, 0.7).slider(0, 84, -3.5, 3.5, 0.6)
+    L.wall(-4, 72, w=4).wall(4, 92, w=4)
+    people(L, ((2, 70), (-2, 90), (0, 100)), "flinger")
+    people(L, ((-3, 60), (3, 76), (-3, 96), (2, 104)))
+    L.slider(0, 120, -3.5, 3.5, 0.45).slider(0, 134, -3.5, 3.5, 0.45).slider(0, 150, -3.5, 3.5, 0.4)
+    people(L, ((2, 126), (-2, 142), (1, 158)), "flinger")
+    people(L, ((-3, 116), (3, 130), (-3, 146), (3, 154), (0, 162), (-2, 166)))
+    L.grass(-5, -3, 124, 128, step=1.3)
     L.dress()
     out.append(L)
 
-    # 9: a narrow bridge over the drop, guns on the far side.
-    L = Level("Level9", 65)
-    L.bridge(0, 22, 34, width=3)
-    L.enemy("shooter", -3, 40).enemy("shooter", 3, 44).enemy("shooter", 0, 58)
-    for x, z in ((2, 12), (-2, 17), (0, 38), (-3, 48), (3, 52), (0, 61)):
-        L.enemy("chaser", x, z)
-    L.crate(-3, 8).crate(3, 8).post(-4, 36).post(4, 36)
-    L.grass(-5, 5, 46, 50)
+    # 9: narrow bridges over the drop, guns on the far side. First a wide bridge, then a
+    # narrower one with guns waiting beyond it, then the narrowest under fire from both sides.
+    L = Level("Level9", 170)
+    L.bridge(0, 22, 30, width=4.5)
+    people(L, ((2, 12), (0, 36)))
+    L.crate(-3, 8).crate(3, 8).grass(-5, 5, 44, 47)
+    L.bridge(0, 66, 78, width=3)
+    L.enemy("shooter", -3, 84).enemy("shooter", 3, 88)
+    people(L, ((2, 58), (0, 82), (-3, 92)))
+    L.post(-4, 80).post(4, 80)
+    L.bridge(0, 118, 130, width=2.5)
+    L.enemy("shooter", -3, 136).enemy("shooter", 3, 140).enemy("shooter", 0, 160)
+    people(L, ((-2, 110), (0, 134), (-3, 148), (3, 152), (0, 166)))
+    L.post(-4, 132).post(4, 132).grass(-5, 5, 144, 147)
     L.dress()
     out.append(L)
 
-    # 10: a tank, a block with a rider, barrels that blow up.
-    L = Level("Level10", 70)
-    L.tank(0, 60).block(-3, 22).block(3, 40)
-    L.explosive(-2, 30).explosive(2, 31).explosive(0, 48)
-    for x, z in ((3, 14), (-3, 26), (2, 35), (-3, 44), (3, 52), (0, 56), (-2, 64)):
-        L.enemy("chaser", x, z)
-    L.enemy("shooter", 4, 45)
+    # 10: a tank, blocks with riders, barrels that blow up. First barrels and a block, then
+    # blocks among barrels with a gun beside them, then the tank at the end of a barrel field.
+    L = Level("Level10", 180)
+    L.block(-3, 26).explosive(-2, 34).explosive(2, 35)
+    people(L, ((3, 14), (2, 40)))
     L.crate(-4, 10).post(4, 18)
+    L.block(-3, 62).block(3, 80).explosive(0, 70).explosive(-2, 88).explosive(2, 89)
+    L.enemy("shooter", 4, 84)
+    people(L, ((-3, 74),))
+    L.tank(0, 176).block(-3, 120).block(3, 136)
+    L.explosive(-2, 112).explosive(2, 113).explosive(0, 128).explosive(-2, 148).explosive(2, 149)
+    L.enemy("shooter", -4, 140)
+    people(L, ((-3, 132), (3, 144), (0, 156), (-2, 164), (2, 172), (0, 180)))
     L.dress()
     out.append(L)
 
-    # 11: the road swings right, down a slope past burning ground, onto a second road.
-    L = Level("Level11", 76, main_to=32, rails=False)
-    L.ramp((0, 30), (10, 48), 7).platform(4, 16, 46, 82, rails=False).finish_at(10)
-    L.turn(27, 29).turn(50, 0, x=10)
-    L.lava(-6.01, -1.5, 18, 26).lava(11.5, 16.01, 56, 62)
-    L.slider(10, 66, 5.5, 14.5)
-    for x, z in ((-2, 12), (2, 20), (3, 27), (5, 38), (8, 44), (9, 52), (8, 60), (8, 70)):
-        L.enemy("chaser", x, z)
-    L.enemy("thrower", 14, 50).spawner("chaser", 10, 58)
+    # 11: a long first road past burning ground, then the road swings right, down a slope,
+    # onto a second road with throwers and a door, and gates at its far end.
+    L = Level("Level11", 185, main_to=80, rails=False)
+    L.ramp((0, 78), (10, 96), 7).platform(4, 16, 94, 191, rails=False).finish_at(10)
+    L.turn(75, 29).turn(98, 0, x=10)
+    L.lava(-6.01, -1.5, 18, 26).lava(1.5, 6.01, 40, 48).lava(-6.01, -1.5, 58, 66)
+    people(L, ((-2, 12), (2, 22), (-2, 36), (3, 54), (-2, 70)))
     for z in range(6, 16, 4):
         L.crate(-4, z)
-    L.grass(5, 8, 54, 60)
+    L.lava(11.5, 16.01, 104, 110).lava(3.99, 8.5, 120, 126)
+    L.enemy("thrower", 14, 100).spawner("chaser", 10, 112)
+    people(L, ((5, 88), (8, 94), (9, 118), (12, 130)))
+    L.grass(5, 8, 104, 110)
+    L.slider(10, 150, 5.5, 14.5).slider(10, 168, 5.5, 14.5, 0.6)
+    L.lava(3.99, 8, 156, 162).lava(12, 16.01, 156, 162)
+    L.enemy("thrower", 13, 166).enemy("thrower", 6, 176)
+    people(L, ((8, 142), (12, 148), (10, 164), (7, 172), (12, 180), (10, 188)))
+    L.crate(12, 138)
     L.dress()
     out.append(L)
 
-    # 12: a helicopter over a field.
-    L = Level("Level12", 70)
-    L.heli(0, 50, height=5).heli(-3, 64, height=5)
-    L.grass(-5, 5, 14, 26, step=1.6)
-    for x, z in ((0, 12), (-3, 20), (3, 28), (-2, 36), (2, 44), (-3, 54), (3, 58), (0, 66)):
-        L.enemy("chaser", x, z)
-    L.enemy("shooter", 4, 40)
-    L.pillar(-4, 32).pillar(4, 46)
+    # 12: helicopters over a field. First the field and its people, then one helicopter over
+    # the grass with a gun behind pillars, then two helicopters together.
+    L = Level("Level12", 190)
+    L.grass(-5, 5, 14, 24, step=1.6)
+    people(L, ((0, 12), (-3, 20), (3, 28), (-2, 36), (2, 42)))
+    L.heli(0, 86, height=5).pillar(-2.5, 66).pillar(2.5, 80).grass(-5, 5, 70, 76, step=1.6)
+    L.enemy("shooter", 4, 74)
+    people(L, ((-3, 58), (3, 64), (0, 72), (-3, 84), (2, 92), (-1, 100)))
+    L.heli(-3, 150, height=5).heli(3, 166, height=5).pillar(-2.5, 132).pillar(2.5, 146)
+    L.enemy("shooter", -4, 140)
+    people(L, ((0, 120), (-3, 126), (3, 134), (-2, 142), (2, 152), (-3, 158), (3, 164), (0, 172), (-2, 180),
+                (2, 186), (0, 192)))
     L.dress()
     out.append(L)
 
-    # 13: a floor full of holes and spinning arms between them.
-    L = Level("Level13", 75, width=11)
-    for z0, xs in ((12, (-5.51, -1.5)), (20, (1.5, 5.51)), (30, (-1.5, 1.5)), (40, (-5.51, -2)), (40, (2, 5.51)),
-                   (52, (-1.5, 1.5)), (60, (-5.51, -1.5))):
+    # 13: a floor full of holes and spinning arms between them. First holes only, then holes
+    # with spinners and flingers, then holes close together and faster arms.
+    L = Level("Level13", 195, width=11)
+    for z0, xs in ((12, (-5.51, -1.5)), (24, (1.5, 5.51)), (36, (-1.5, 1.5))):
         L.gap(xs[0], xs[1], z0, z0 + 5)
-    L.spinner(3, 26).spinner(-3, 47, 120).spinner(3, 65)
-    for x, z in ((2, 10), (-3, 18), (3, 35), (0, 44), (-3, 57), (2, 62), (0, 70)):
-        L.enemy("chaser", x, z)
-    L.enemy("flinger", -3, 34).enemy("flinger", 3, 56)
-    L.crate(-3, 8).barrel(3, 16).crate(0, 38).post(3, 50)
+    people(L, ((2, 10), (-3, 22), (3, 32), (0, 46)))
+    L.crate(-3, 8).barrel(3, 18)
+    for z0, xs in ((62, (-5.51, -2)), (62, (2, 5.51)), (76, (-1.5, 1.5)), (90, (-5.51, -1.5)), (100, (1.5, 5.51))):
+        L.gap(xs[0], xs[1], z0, z0 + 5)
+    L.spinner(3, 56).spinner(-3, 84, 120).spinner(3, 96)
+    L.enemy("flinger", -3, 74).enemy("flinger", 3, 92)
+    people(L, ((0, 58), (3, 72), (-3, 86)))
+    L.crate(0, 68).post(3, 82)
+    for z0, xs in ((126, (-5.51, -1.5)), (134, (1.5, 5.51)), (142, (-1.5, 1.5)), (152, (-5.51, -2)),
+                   (152, (2, 5.51)), (164, (-1.5, 1.5)), (172, (-5.51, -1.5))):
+        L.gap(xs[0], xs[1], z0, z0 + 5)
+    L.spinner(3, 122, 130).spinner(-3, 159, 140).spinner(3, 177, 150)
+    L.enemy("flinger", -3, 146).enemy("flinger", 3, 168)
+    people(L, ((2, 120), (-3, 132), (3, 148), (0, 156), (-3, 169), (2, 174), (0, 182), (-2, 188), (2, 196)))
+    L.barrel(0, 148).crate(-3, 180)
     L.dress(0.8)
     out.append(L)
 
-    # 14: turrets on both sides and barrels in the middle.
-    L = Level("Level14", 75)
-    L.turret(-4.5, 30, 150).turret(4.5, 45, 210).turret(-4.5, 62, 150)
-    for z in (18, 36, 52):
+    # 14: turrets on both sides and barrels in the middle. First one turret and barrels, then
+    # turrets from either side with a thrower, then three turrets close together.
+    L = Level("Level14", 200)
+    L.turret(-4.5, 40, 150).explosive(-1, 22).explosive(1, 23).wall(3, 14, w=4)
+    people(L, ((0, 12), (-3, 20), (3, 30), (-2, 38)))
+    L.turret(4.5, 78, 210).turret(-4.5, 100, 150)
+    L.explosive(-1, 64).explosive(1, 65).explosive(-1, 88).explosive(1, 89).wall(-3, 72, w=4)
+    L.enemy("thrower", 3, 70)
+    people(L, ((-3, 56), (-2, 76), (3, 84), (2, 102)))
+    L.turret(-4.5, 150, 150).turret(4.5, 165, 210).turret(-4.5, 182, 150)
+    for z in (136, 156, 172):
         L.explosive(-1, z).explosive(1, z + 1)
-    L.enemy("thrower", 3, 24).enemy("thrower", -3, 56)
-    for x, z in ((0, 12), (-3, 22), (3, 33), (-2, 42), (3, 50), (-3, 60), (2, 66), (0, 71)):
-        L.enemy("chaser", x, z)
-    L.wall(3, 14, w=4).wall(-3, 40, w=4)
+    L.enemy("thrower", 3, 144).enemy("thrower", -3, 176)
+    people(L, ((0, 126), (-3, 132), (3, 140), (-2, 150), (3, 160), (-3, 168), (2, 180), (0, 188), (-2, 196),
+                (2, 202)))
+    L.wall(3, 130, w=4).wall(-3, 160, w=4)
     L.dress()
     out.append(L)
 
-    # 15: zigzag walls over burning ground.
-    L = Level("Level15", 80, width=11)
-    for i, z in enumerate(range(12, 72, 10)):
-        x = -2 if i % 2 == 0 else 2
-        L.wall(x, z, w=7, h=1.4)
-    L.lava(-5.51, -3.5, 20, 30).lava(3.5, 5.51, 40, 50).lava(-5.51, -3.5, 60, 68)
-    for x, z in ((3.5, 14), (-3.5, 24), (3.5, 34), (-3.5, 44), (3.5, 54), (-3, 64), (0, 75)):
-        L.enemy("chaser", x, z)
-    L.enemy("shooter", 3.5, 46).enemy("shooter", -3, 66).enemy("thrower", 0, 58)
-    L.crate(-4, 8).crate(4, 8).barrel(4.3, 30).barrel(-4.3, 50)
+    # 15: zigzag walls over burning ground. First the walls alone, then the walls over burning
+    # edges with guns, then the walls close together over more burning ground.
+    L = Level("Level15", 205, width=11)
+    for i, z in enumerate(range(12, 52, 12)):
+        L.wall(-2 if i % 2 == 0 else 2, z, w=7, h=1.4)
+    people(L, ((3.5, 14), (-3.5, 26), (3.5, 38), (-3, 50)))
+    L.crate(-4, 8).crate(4, 8)
+    for i, z in enumerate(range(64, 114, 10)):
+        L.wall(-2 if i % 2 == 0 else 2, z, w=7, h=1.4)
+    L.lava(-5.51, -3.5, 72, 82).lava(3.5, 5.51, 92, 102)
+    L.enemy("shooter", 3.5, 96).enemy("thrower", 0, 106)
+    people(L, ((3.5, 66), (-3.5, 76), (3.5, 86), (-3.5, 96)))
+    L.barrel(4.3, 80).barrel(-4.3, 100)
+    for i, z in enumerate(range(132, 196, 8)):
+        L.wall(-2 if i % 2 == 0 else 2, z, w=7, h=1.4)
+    L.lava(-5.51, -3.5, 138, 146).lava(3.5, 5.51, 154, 162).lava(-5.51, -3.5, 170, 178).lava(3.5, 5.51, 186, 194)
+    L.enemy("shooter", -3, 166).enemy("shooter", 3, 182).enemy("thrower", 0, 174)
+    people(L, ((3.5, 134), (-3.5, 142), (3.5, 150), (-3.5, 158), (3.5, 166), (-3, 174), (3.5, 190), (0, 198),
+                (-2, 204)))
+    L.barrel(4.3, 146).barrel(-4.3, 162)
     L.dress()
     out.append(L)
 
-    # 16: spinners and sliders all the way.
-    L = Level("Level16", 80)
-    L.spinner(-3, 14).spinner(3, 24, 110).slider(0, 32, -4, 4, 0.5).spinner(-3, 42, 130)
-    L.slider(0, 52, -4, 4, 0.4).spinner(3, 60, 140).slider(0, 68, -4, 4, 0.35)
-    for x, z in ((2, 10), (-1, 20), (2, 28), (-3, 36), (3, 46), (-2, 56), (1, 64), (-3, 72), (2, 76)):
-        L.enemy("chaser", x, z)
-    L.enemy("flinger", 0, 48)
+    # 16: spinners and sliders all the way, slower ones first, then mixed, then the fastest.
+    L = Level("Level16", 210)
     L.grass(-5, 5, 4, 7, step=1.3)
+    L.spinner(-3, 16).slider(0, 32, -4, 4).spinner(3, 46)
+    people(L, ((2, 10), (-1, 22), (2, 28), (-3, 38), (3, 52)))
+    L.spinner(3, 70, 110).slider(0, 80, -4, 4, 0.5).spinner(-3, 92, 130).slider(0, 104, -4, 4, 0.45)
+    L.enemy("flinger", 0, 96)
+    people(L, ((-2, 66), (1, 76), (-3, 86), (3, 98), (-2, 108), (2, 114)))
+    L.spinner(-3, 130, 140).slider(0, 140, -4, 4, 0.4).spinner(3, 152, 140).slider(0, 164, -4, 4, 0.35)
+    L.spinner(-3, 176, 150).slider(0, 188, -4, 4, 0.35)
+    L.enemy("flinger", 0, 158).enemy("flinger", 0, 182)
+    people(L, ((2, 126), (-1, 136), (2, 146), (-3, 156), (3, 168), (-2, 172), (1, 180), (-3, 194), (2, 200),
+                (0, 206), (-2, 212)))
     L.dress()
     out.append(L)
 
-    # 17: a convoy: cars, a tank and a helicopter.
-    L = Level("Level17", 90)
-    L.car(-2.5, 25).car(2.5, 40).car(0, 62).tank(3, 80).heli(-3, 70, height=5)
-    L.explosive(-4, 50).explosive(4, 56)
-    for x, z in ((0, 12), (3, 18), (-3, 32), (0, 46), (-3, 58), (3, 68), (0, 74), (-2, 84), (2, 86)):
-        L.enemy("chaser", x, z)
-    L.enemy("shooter", -4, 36).enemy("shooter", 4, 66).spawner("chaser", 0, 52)
+    # 17: a convoy. First cars, then cars with a helicopter and barrels, then a tank at the
+    # head of the column with a helicopter over it.
+    L = Level("Level17", 215)
+    L.car(-2.5, 28).car(2.5, 44)
+    people(L, ((0, 12), (-3, 36)))
     L.grass(-5, -3, 8, 14).grass(3, 5, 8, 14)
+    L.car(0, 80).car(-1, 98).heli(3, 90, height=5).explosive(-4, 70).explosive(4, 76)
+    L.enemy("shooter", -4, 86)
+    people(L, ((3, 64), (-3, 74), (0, 88)))
+    L.car(2.5, 130).car(-1, 150).car(0, 172).tank(3, 206).heli(-3, 186, height=5)
+    L.explosive(-4, 160).explosive(4, 166)
+    L.enemy("shooter", 4, 176).spawner("chaser", 0, 162)
+    people(L, ((0, 124), (-3, 140), (3, 156), (-3, 168), (3, 180), (0, 192), (-2, 200), (2, 208), (0, 214)))
     L.dress()
     out.append(L)
 
-    # 18: islands joined by bridges, people coming out of doors.
-    L = Level("Level18", 90, rails=False)
-    L.bridge(-3, 20, 28, width=2.5).bridge(3, 44, 52, width=2.5).bridge(0, 66, 74, width=2.5)
-    for x, z in ((0, 12), (3, 16), (-3, 33), (2, 38), (-2, 58), (3, 62), (0, 80), (-3, 84)):
-        L.enemy("chaser", x, z)
-    L.spawner("chaser", -4, 36).spawner("chaser", 4, 60).spawner("flinger", 0, 82)
-    L.enemy("shooter", 4, 40).enemy("shooter", -4, 78)
-    L.crate(-4, 8).crate(4, 8).post(0, 34).post(0, 58)
+    # 18: islands joined by bridges, people coming out of doors: first one bridge, then two
+    # with a door on each island, then narrow bridges one after another under guns.
+    L = Level("Level18", 220, rails=False)
+    L.bridge(-3, 22, 30, width=3)
+    people(L, ((0, 12), (-3, 36)))
+    L.crate(-4, 8).crate(4, 8).post(0, 40)
+    L.bridge(3, 60, 68, width=2.5).bridge(-3, 90, 98, width=2.5)
+    L.spawner("chaser", -4, 76).spawner("chaser", 4, 104)
+    L.enemy("shooter", 4, 80)
+    people(L, ((-2, 54), (0, 74), (3, 84), (-3, 102)))
+    L.post(0, 78)
+    L.bridge(0, 126, 134, width=2.5).bridge(-3, 152, 160, width=2.5).bridge(3, 180, 188, width=2.5)
+    L.spawner("chaser", -4, 140).spawner("chaser", 4, 168).spawner("flinger", 0, 206)
+    L.enemy("shooter", 4, 144).enemy("shooter", -4, 196)
+    people(L, ((0, 120), (-2, 138), (3, 146), (-3, 164), (2, 172), (0, 194), (-3, 200), (3, 208), (0, 216)))
+    L.post(0, 166)
     L.dress()
     out.append(L)
 
-    # 19: the road swings left under the guns, over burning ground, and back.
-    L = Level("Level19", 98, width=11, main_to=36, rails=False)
-    L.ramp((0, 34), (-12, 52), 6).platform(-17.5, -6.5, 50, 70, rails=False).ramp((-12, 68), (0, 84), 6)
-    L.platform(-5.5, 5.5, 82, 104, rails=False).finish_at(0)
-    L.turn(31, -34).turn(52, 0, x=-12).turn(68, 37, x=-12).turn(86, 0)
-    L.lava(1.0, 5.51, 16, 26).lava(-17.51, -13, 56, 64)
-    L.turret(-16.5, 44, 150).turret(-7, 76, 210).tank(3.5, 103)
-    for x, z in ((2, 12), (-2, 20), (3, 28), (-6, 42), (-10, 50), (-10, 58), (-14, 66), (-6, 76), (2, 88), (-2, 94)):
-        L.enemy("chaser", x, z)
-    L.enemy("thrower", -8, 62).enemy("shooter", 3, 92)
-    L.wall(0, 8, w=5).crate(-3, 14).crate(3, 22).grass(-16, -13, 50, 54).post(-3, 88)
+    # 19: the road swings left under the guns, over burning ground, and back: first burning
+    # ground on the straight, then the left-hand road under a turret, then back past a second
+    # turret and burning ground to the tank at the end.
+    L = Level("Level19", 225, width=11, main_to=70, rails=False)
+    L.ramp((0, 68), (-12, 86), 6).platform(-17.5, -6.5, 84, 140, rails=False).ramp((-12, 138), (0, 154), 6)
+    L.platform(-5.5, 5.5, 152, 231, rails=False).finish_at(0)
+    L.turn(65, -34).turn(86, 0, x=-12).turn(138, 37, x=-12).turn(156, 0)
+    L.lava(1.0, 5.51, 16, 26).lava(-5.51, -1.0, 40, 50)
+    people(L, ((2, 12), (-2, 20), (3, 32), (2, 54), (-2, 62)))
+    L.enemy("shooter", 3, 44)
+    L.wall(0, 8, w=5).crate(-3, 14).crate(3, 30)
+    L.turret(-16.5, 94, 150).lava(-17.51, -13, 100, 108).lava(-11, -6.49, 118, 126)
+    L.enemy("thrower", -8, 108).spawner("chaser", -12, 124)
+    people(L, ((-6, 78), (-10, 90), (-14, 114), (-10, 130), (-14, 136)))
+    L.grass(-16, -13, 88, 92)
+    L.turret(-7, 146, 210).tank(3.5, 229)
+    L.lava(1.0, 5.51, 170, 178).lava(-5.51, -1.0, 190, 198)
+    L.enemy("shooter", 3, 184).enemy("shooter", -3, 212)
+    people(L, ((-6, 146), (2, 160), (-2, 166), (-3, 180), (2, 188), (3, 202), (-2, 206), (0, 216), (2, 222),
+                (-2, 228)))
+    L.post(-3, 164)
     L.dress()
     out.append(L)
 
-    # 20: everything at once.
-    L = Level("Level20", 100, width=11)
-    L.gap(-5.51, -2, 20, 26).lava(2, 5.51, 32, 38).bridge(0, 56, 62, width=3)
-    L.spinner(2.5, 16, 120).slider(0, 44, -4, 4, 0.45).spinner(-2.5, 70, 140)
-    L.turret(4.5, 50, 210).tank(-3.5, 104).heli(2, 84, height=5).car(-2.5, 30).block(2, 76)
-    L.explosive(-1, 66).explosive(1, 67)
-    for x, z in ((0, 10), (3, 22), (-3, 30), (0, 40), (-3, 48), (2, 52), (0, 66), (-3, 74), (3, 82), (0, 90), (-2, 94)):
-        L.enemy("chaser", x, z)
-    L.enemy("shooter", -4, 42).enemy("thrower", 3, 64).enemy("flinger", -2, 86).spawner("chaser", 0, 80)
+    # 20: everything at once, in three rounds that each bring more of it.
+    L = Level("Level20", 235, width=11)
     L.grass(-5, 5, 4, 7, step=1.4)
+    L.gap(-5.51, -2, 20, 26).spinner(2.5, 16, 120).car(-2.5, 36).lava(2, 5.51, 44, 50)
+    people(L, ((0, 10), (3, 22), (-3, 30)))
+    L.slider(0, 70, -4, 4, 0.45).turret(4.5, 78, 210).bridge(0, 90, 96, width=3)
+    L.block(2, 106).explosive(-1, 112).explosive(1, 113).spinner(-2.5, 120, 140)
+    L.enemy("shooter", -4, 68).enemy("thrower", 3, 100)
+    people(L, ((-3, 64), (2, 76), (0, 100), (-3, 110)))
+    L.gap(-5.51, -2, 140, 146).lava(2, 5.51, 150, 156).bridge(0, 170, 176, width=3).slider(0, 162, -4, 4, 0.4)
+    L.spinner(2.5, 184, 140).heli(2, 200, height=5).tank(-3.5, 239).block(-2, 192).car(2.5, 214)
+    L.explosive(-1, 206).explosive(1, 207)
+    L.enemy("shooter", 4, 160).enemy("flinger", -2, 196).spawner("chaser", 0, 188)
+    people(L, ((0, 134), (3, 146), (-3, 158), (0, 180), (-3, 190), (3, 198), (0, 210), (-2, 220), (2, 226),
+                (0, 232)))
     L.dress()
     out.append(L)
 
@@ -603,59 +732,80 @@ def bosses():
         L.dress(1.2)
         return L
 
-    # Boss0 (drawn at random once the authored bosses are met): a boss behind barrels.
-    L = arena("Boss0", 60, 101)
-    L.explosive(-2, 38).explosive(2, 38).explosive(0, 39)
-    L.spawner("shooter", -3, 20).spawner("shooter", 3, 26).spawner("chaser", 0, 34)
-    for x, z in ((-4, 14), (4, 18), (-2, 30), (4, 42)):
+    # Boss0 (drawn at random once the authored bosses are met): a boss behind barrels, reached
+    # through two rounds of guns coming out of doors.
+    L = arena("Boss0", 140, 101)
+    L.spawner("shooter", -3, 24).spawner("chaser", 3, 36)
+    for x, z in ((-4, 14), (4, 20), (-2, 32), (2, 44)):
         L.enemy("chaser", x, z)
-    L.boss(0, 46)
+    L.explosive(-3, 58).explosive(3, 60).spawner("shooter", -3, 68).spawner("shooter", 3, 76)
+    for x, z in ((-4, 62), (4, 72), (0, 82), (-3, 90)):
+        L.enemy("chaser", x, z)
+    L.explosive(-2, 118).explosive(2, 118).explosive(0, 119)
+    L.spawner("shooter", -3, 98).spawner("shooter", 3, 104).spawner("chaser", 0, 112)
+    for x, z in ((-4, 96), (4, 100), (-2, 108), (4, 120)):
+        L.enemy("chaser", x, z)
+    L.boss(0, 126)
     out.append(L)
 
-    # Boss1 (level 4): the first boss, a few shooters in front of it.
-    L = arena("Boss1", 55, 102)
-    L.crate(-4, 12).crate(4, 12).crate(-3, 30)
-    L.grass(-7, -5, 6, 12).grass(5, 7, 6, 12)
-    L.spawner("shooter", -2, 16).spawner("shooter", 2.5, 22)
-    for x, z in ((-3, 20), (3, 28), (0, 34)):
+    # Boss1 (level 4): the first boss. Props and people on the way in, then a few shooters in
+    # front of it.
+    L = arena("Boss1", 110, 102)
+    L.crate(-4, 12).crate(4, 12).grass(-7, -5, 6, 12).grass(5, 7, 6, 12)
+    L.enemy("chaser", -2, 20).enemy("chaser", 3, 36)
+    L.crate(-3, 44).barrel(3, 54).crate(-4, 62)
+    L.spawner("shooter", -2, 70).spawner("shooter", 2.5, 76)
+    for x, z in ((-3, 74), (0, 88)):
         L.enemy("chaser", x, z)
-    L.explosive(4, 32)
-    L.boss(0, 40)
+    L.explosive(4, 86)
+    L.boss(0, 96)
     out.append(L)
 
-    # Boss2 (level 8): a boss with a helicopter and a turret.
-    L = arena("Boss2", 65, 103)
-    L.heli(4, 30, height=5).turret(-6, 44, 160)
-    L.crate(-5, 10).crate(5, 14).barrel(-2, 40).post(5, 46)
-    L.slider(0, 24, -5, 5, 0.5)
-    L.spawner("chaser", -3, 18).spawner("flinger", 3, 34)
-    for x, z in ((-4, 12), (4, 16), (-3, 28), (3, 38), (0, 44)):
+    # Boss2 (level 8): a boss with a helicopter and a turret, after gates that slide.
+    L = arena("Boss2", 125, 103)
+    L.crate(-5, 10).crate(5, 14).slider(0, 30, -5, 5, 0.7)
+    L.enemy("chaser", -4, 20).enemy("chaser", 4, 36).spawner("chaser", -3, 44)
+    L.heli(4, 80, height=5).turret(-6, 102, 160)
+    L.barrel(-2, 98).post(5, 104)
+    L.slider(0, 72, -5, 5, 0.5)
+    L.spawner("chaser", -3, 66).spawner("flinger", 3, 86)
+    for x, z in ((-4, 62), (4, 70), (-3, 82), (3, 94), (0, 102)):
         L.enemy("chaser", x, z)
-    L.boss(0, 50)
+    L.boss(0, 110)
     out.append(L)
 
-    # Boss3 (level 12): burning ground around the boss's stand.
-    L = arena("Boss3", 70, 104)
-    L.lava(-8.01, -3, 40, 52).lava(3, 8.01, 40, 52)
-    L.tank(-5, 30).spinner(3, 22, 120)
-    L.spawner("shooter", 4, 30).spawner("chaser", -3, 36)
-    for x, z in ((-4, 12), (4, 16), (0, 24), (-3, 34), (2, 44), (0, 50)):
+    # Boss3 (level 12): burning ground around the boss's stand, a tank and spinners before it.
+    L = arena("Boss3", 135, 104)
+    L.crate(-6, 10).crate(6, 10).grass(-7, -5, 16, 22).spinner(3, 28)
+    for x, z in ((-4, 14), (4, 20), (0, 34), (-3, 44)):
         L.enemy("chaser", x, z)
-    L.enemy("thrower", -1, 36)
-    L.crate(-6, 10).crate(6, 10).barrel(-6, 30).grass(-7, -5, 16, 22)
-    L.boss(0, 56)
+    L.lava(-8.01, -4, 54, 60)
+    L.tank(-5, 90).spinner(3, 82, 120)
+    L.spawner("shooter", 4, 90).spawner("chaser", -3, 96)
+    L.lava(-8.01, -3, 106, 118).lava(3, 8.01, 106, 118)
+    for x, z in ((-4, 72), (4, 78), (0, 86), (-3, 100), (2, 110)):
+        L.enemy("chaser", x, z)
+    L.enemy("thrower", -1, 100)
+    L.barrel(-6, 90)
+    L.boss(0, 121)
     out.append(L)
 
-    # Boss4 (level 16): a bridge to the boss's island, guns all round.
-    L = arena("Boss4", 75, 105)
-    L.bridge(0, 34, 44, width=3.5)
-    L.turret(-7, 30, 160).heli(3, 58, height=6)
-    L.car(-4, 22).block(4, 52)
-    L.crate(-6, 8).crate(6, 8).post(-5, 26).post(5, 26).grass(5, 7, 12, 18)
-    L.spawner("chaser", -5, 48).spawner("shooter", 5, 50)
-    for x, z in ((-4, 10), (4, 14), (-2, 20), (3, 26), (0, 48), (-4, 54), (4, 58)):
+    # Boss4 (level 16): two bridges to the boss's island, guns all round.
+    L = arena("Boss4", 140, 105)
+    L.crate(-6, 8).crate(6, 8).grass(5, 7, 12, 18)
+    L.car(-4, 24)
+    for x, z in ((-4, 10), (4, 16), (-2, 30)):
         L.enemy("chaser", x, z)
-    L.boss(0, 62)
+    L.bridge(0, 44, 52, width=4)
+    L.turret(-7, 72, 160).block(4, 80).post(-5, 64).post(5, 64)
+    for x, z in ((3, 58), (-3, 68), (2, 86)):
+        L.enemy("chaser", x, z)
+    L.bridge(0, 98, 108, width=3.5)
+    L.heli(3, 124, height=6).car(-4, 90)
+    L.spawner("chaser", -5, 114).spawner("shooter", 5, 116)
+    for x, z in ((0, 112), (-4, 120), (4, 124)):
+        L.enemy("chaser", x, z)
+    L.boss(0, 127)
     out.append(L)
 
     return out
