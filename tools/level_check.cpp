@@ -98,18 +98,19 @@ std::string Seconds(double s) {
     return buf;
 }
 
-// Plays one template; `wantPicture` is cleared for good when this machine has no off-screen GL.
-Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, std::uint64_t seed, bool& wantPicture,
-            std::string& pictureWhy) {
+// Plays one template, pictured when `withPicture` and `wantPicture`; `wantPicture` is cleared for
+// good when this machine has no off-screen GL.
+Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, std::uint64_t seed, bool withPicture,
+            bool& wantPicture, std::string& pictureWhy) {
     Result r;
     r.entry = entry;
     LevelRun::Options options;
     options.contentDir = dir;
     options.seed = seed;
-    options.picture = wantPicture;
+    options.picture = withPicture && wantPicture;
     auto run = std::make_unique<LevelRun>();
     std::string error;
-    if (!run->Start(entry, options, error) && wantPicture) {
+    if (!run->Start(entry, options, error) && options.picture) {
         // Perhaps only the picture failed: once more without it, and no more pictures.
         pictureWhy = error;
         wantPicture = false;
@@ -213,9 +214,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < args.seeds; ++k) {
             const std::uint64_t seed = kSeed + static_cast<std::uint64_t>(k);
             // Only the first run of a level is pictured: one tile per level.
-            bool picture = wantPicture && k == 0;
-            Result r = Play(entry, args, dir, seed, picture, pictureWhy);
-            if (k == 0 && wantPicture && !picture) wantPicture = false;  // this machine has no off-screen GL
+            Result r = Play(entry, args, dir, seed, k == 0, wantPicture, pictureWhy);
             const std::string title = args.seeds == 1 ? Title(entry) : Title(entry) + " seed " + std::to_string(seed);
             std::printf("%s: %s\n", title.c_str(), r.line.c_str());
             std::fflush(stdout);

@@ -18,7 +18,7 @@ namespace drelk {
 
 namespace {
 
-constexpr int kBossEvery = 4;
+constexpr int kBossEvery = LevelController::kBossEvery;
 
 std::vector<std::string> Names(const std::vector<Ref<GameObject>>& list) {
     std::vector<std::string> names;
@@ -32,6 +32,27 @@ bool BelowAFallMark(const Transform& hero) {
         for (const FallCheck* mark : root->GetComponentsInChildren<FallCheck>())
             if (mark->transform()->position().y > hero.position().y) return true;
     return false;
+}
+
+// Loads the content of `dir` into `session` and builds its scene 0; the scene's LevelController,
+// or nullptr with `error` when the content is refused or has no scene 0 or no LevelController.
+// `beforeScene` runs between the load and the build (the picture needs the loaded world).
+template <class BeforeScene>
+LevelController* LoadGame(Session& session, const std::string& dir, std::string& error, BeforeScene beforeScene) {
+    std::vector<std::string> errors;
+    if (!session.LoadContent(dir, errors)) {
+        error = "the content in " + dir + " was refused" + (errors.empty() ? "" : ": " + errors.front());
+        return nullptr;
+    }
+    if (!session.content().HasScene(0)) {
+        error = "the content in " + dir + " has no scene 0";
+        return nullptr;
+    }
+    if (!beforeScene()) return nullptr;
+    session.StartScene();
+    LevelController* lc = FindObjectOfType<LevelController>();
+    if (!lc) error = "scene 0 has no LevelController";
+    return lc;
 }
 
 }  // namespace
@@ -69,21 +90,8 @@ bool ReadLevelLists(const std::string& contentDir, std::vector<std::string>& lev
     Session session;
     ResetGameProcess(1);
     session.UseSettings(&store);
-    std::vector<std::string> errors;
-    if (!session.LoadContent(contentDir, errors)) {
-        error = "the content in " + contentDir + " was refused" + (errors.empty() ? "" : ": " + errors.front());
-        return false;
-    }
-    if (!session.content().HasScene(0)) {
-        error = "the content in " + contentDir + " has no scene 0";
-        return false;
-    }
-    session.StartScene();
-    const LevelController* lc = FindObjectOfType<LevelController>();
-    if (!lc) {
-        error = "scene 0 has no LevelController";
-        return false;
-    }
+    const LevelController* lc = LoadGame(session, contentDir, error, [] { return true; });
+    if (!lc) return false;
     levels = Names(lc->levels);
     bosses = Names(lc->bosslevels);
     return true;
@@ -119,40 +127,29 @@ bool LevelRun::Start(const LevelEntry& entry, const Options& options, std::strin
     session_ = std::make_unique<Session>();
     ResetGameProcess(options.seed);  // the time scale lives in the (now current) world
     session_->UseSettings(&store_);
-    std::vector<std::string> errors;
-    if (!session_->LoadContent(options.contentDir, errors)) {
-        error = "the content in " + options.contentDir + " was refused" + (errors.empty() ? "" : ": " + errors.front());
-        return false;
-    }
-    if (!session_->content().HasScene(0)) {
-        error = "the content in " + options.contentDir + " has no scene 0";
-        return false;
-    }
-    GameObject* wanted = session_->content().Template(entry.name);
-    if (!wanted) {
-        error = "the content has no template " + entry.name;
-        return false;
-    }
-    session_->input().screenWidth = options.width;
-    session_->input().screenHeight = options.height;
-    if (options.picture) {
-        picture_ = HeadlessPicture::Create(session_->world(), options.width, options.height, error);
-        if (!picture_) return false;
-    }
-
-    session_->StartScene();
-    LevelController* lc = FindObjectOfType<LevelController>();
-    if (!lc) {
-        error = "scene 0 has no LevelController";
-        return false;
-    }
+    GameObject* wanted = nullptr;
+    LevelController* lc = LoadGame(*session_, options.contentDir, error, [&] {
+        wanted = session_->content().Template(entry.name);
+        if (!wanted) {
+            error = "the content has no template " + entry.name;
+            return false;
+        }
+        session_->input().screenWidth = options.width;
+        session_->input().screenHeight = options.height;
+        if (options.picture) {
+            picture_ = HeadlessPicture::Create(session_->world(), options.width, options.height, error);
+            if (!picture_) return false;
+        }
+        return true;
+    });
+    if (!lc) return false;
     // Before the first frame: the level is picked and built in it.
     (entry.boss ? lc->bosslevels : lc->levels) = {Ref<GameObject>(wanted)};
     // In the colours a player meets it in: a fresh install starts on environment 1, and every
     // boss won before this level moved it on by one.
     const int environments = static_cast<int>(lc->environments.size());
     if (environments > 0)
-        store_.SetInt(LevelController::ENV_KEY, (1 + (entry.level - 1) / 4) % environments);
+        store_.SetInt(LevelController::ENV_KEY, (1 + (entry.level - 1) / kBossEvery) % environments);
 
     player_ = std::make_unique<AutoPlayer>(session_->world());
     Step();

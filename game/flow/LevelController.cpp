@@ -19,7 +19,7 @@
 namespace drelk {
 
 namespace {
-bool IsBossNumber(int n) { return n > 0 && n % 4 == 0; }
+bool IsBossNumber(int n) { return n > 0 && n % LevelController::kBossEvery == 0; }
 
 // What the level's walkable mesh is made of: the floor strips (layer 9) and what stands on them
 // on the default layer (walls, pillars), so chasers walk the floor and go around the walls.

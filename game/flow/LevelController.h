@@ -38,6 +38,8 @@ public:
     static constexpr std::int64_t kComboWindowMs = 1000;
     /// The progress target never exceeds this.
     static constexpr int kMaxLevelProgression = 20;
+    /// Every level whose number is a multiple of this is a boss level.
+    static constexpr int kBossEvery = 4;
 
     /// Target progress count of the current level (its scene value is the base of the target).
     int totalLevelProgression = 0;

@@ -49,7 +49,7 @@ void UIMenu::UpdateLevelUI() {
     const int k = LevelController::NextBossIndex();
     const int current = LevelController::GetCurrentLevelIndex();
     for (int i = 0; i < 3; ++i) {
-        const int n = 4 * k - 3 + i;
+        const int n = LevelController::kBossEvery * (k - 1) + 1 + i;
         const auto slot = static_cast<std::size_t>(i);
         if (slot < levels.size() && levels[slot]) levels[slot]->SetNumber(n);
         if (slot < levelImage.size() && levelImage[slot])
