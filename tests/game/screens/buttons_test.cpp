@@ -64,7 +64,9 @@ TEST_F(ButtonsTest, PlayStartsAGameOnlyFromTheMenu) {
         EXPECT_EQ(sm.button->isPlaying(), c.starts);
         EXPECT_EQ(sm.levelStart->isPlaying(), c.starts);
         EXPECT_EQ(Reported("game_play_scene"), c.starts ? 1 : 0);
-        if (c.starts) EXPECT_TRUE(GlobalData::isToMove);
+        if (c.starts) {
+            EXPECT_TRUE(GlobalData::isToMove);
+        }
 
         GlobalData::ResetAll();
         if (shop) DestroyImmediate(shop);
@@ -132,7 +134,9 @@ TEST_F(ButtonsTest, TheCoinVideoReportsWhereItWasOfferedAndPaysOnlyWhenWatched) 
         buttons.WatchAd();
         // Reported as soon as it is offered, before the video has an outcome.
         EXPECT_EQ(SocialEvents(), std::vector<std::string>{c.event});
-        if (page) EXPECT_FALSE(page->watchAd->activeSelf());
+        if (page) {
+            EXPECT_FALSE(page->watchAd->activeSelf());
+        }
         EXPECT_EQ(Settings().GetInt(kCoins), 100);
 
         if (c.watched) fakeAds.rewarded()->Earn();
