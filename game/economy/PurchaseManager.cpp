@@ -23,7 +23,14 @@ void PurchaseManager::Awake() {
 }
 
 void PurchaseManager::Start() {
+    // Both free items are owned from the first frame, whether or not the purchasing service
+    // ever answers: a fresh install never meets its own sword locked behind a price.
+    GrantDefaultItems();
+}
+
+void PurchaseManager::GrantDefaultItems() {
     if (!StoreManager::IsPurchased(kDefaultCharacter)) StoreManager::GiveProduct(kDefaultCharacter, 1);
+    if (!StoreManager::IsPurchased(kDefaultSword)) StoreManager::GiveProduct(kDefaultSword, 1);
 }
 
 void PurchaseManager::OnEnable() {
@@ -49,8 +56,7 @@ void PurchaseManager::OnDisable() {
 void PurchaseManager::OnStoreInitialized() {
     // One subscription, however often the store reports being ready.
     SubscribePurchaseResults();
-    if (!StoreManager::IsPurchased(kDefaultCharacter)) StoreManager::GiveProduct(kDefaultCharacter, 1);
-    if (!StoreManager::IsPurchased(kDefaultSword)) StoreManager::GiveProduct(kDefaultSword, 1);
+    GrantDefaultItems();
     if (AdService* ads = AdService::Instance()) ads->Init();
     AdService::CheckToRemoveAd();
     Debug::Log("OnStoreInitialized");
@@ -76,8 +82,15 @@ void PurchaseManager::Select(ItemInfo* info, bool ignoreBuying) {
         return;
     }
     if (ignoreBuying) return;
-    if (StoreManager::GetBalance(StoreManager::DEFAULT_VIRTUAL_CURENCY) >= kItemPrice) {
+    if (!StoreManager::FindCoinItem(name)) {
+        // Not sold for coins: there is nothing to buy here and no coins would help.
+        Debug::LogWarning("Select: '" + name + "' has no coin price in the store's catalogue");
+        return;
+    }
+    if (StoreManager::CanAfford(name)) {
         StoreManager::Buy(name);
+        // Only a purchase that went through (charged and recorded) unlocks and celebrates.
+        if (!StoreManager::IsPurchased(name)) return;
         Unlock(info);
         SetLastSelectedItem(info);
         if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->celebrate.get());

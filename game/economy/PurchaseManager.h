@@ -34,8 +34,8 @@ public:
     /// The categories' selected-item keys.
     static constexpr std::string_view kCharacterKey = "SKIN_PREFAB_KEY";
     static constexpr std::string_view kSwordKey = "STICK_PREFAB_KEY";
-    /// The coins a locked item needs before picking it buys it (every item sold for coins is
-    /// priced so in the catalogue).
+    /// The coins IsCharacterAvailable asks for (the shipped catalogue's price of every item sold
+    /// for coins). Picking an item checks the item's own catalogue price.
     static constexpr int kItemPrice = 100;
 
     /// The first manager created, while it lives (a later one does not replace it).
@@ -51,7 +51,7 @@ public:
     std::vector<Ref<GameObject>> resources;
 
     void Awake() override;
-    /// Grants "char0" when it is not owned.
+    /// Grants "char0" and "stick0" where not owned.
     void Start() override;
     /// Subscribes to the store's initialisation (left again on disable or destruction), and to
     /// its purchase results at once when the purchasing service is already up (a reloaded scene).
@@ -68,8 +68,10 @@ public:
 
     // --- selection and locks --------------------------------------------------------------------
     /// Owned: unlock, select, announce (false). Not owned and `ignoreBuying`: nothing. Not owned
-    /// with at least kItemPrice coins: buy, unlock, select, "celebrate" cue, announce (false).
-    /// Otherwise announce (true). Announcements only reach subscribers.
+    /// and the balance covers the item's catalogue price: buy, and only when the purchase went
+    /// through unlock, select, "celebrate" cue, announce (false). Too few coins: announce (true).
+    /// An item with no coin price in the catalogue is left alone. Announcements only reach
+    /// subscribers.
     void Select(ItemInfo* info, bool ignoreBuying);
     void Lock(ItemInfo* info);
     void Unlock(ItemInfo* info);
@@ -112,6 +114,7 @@ public:
 
 private:
     void SelectOp(GameObject* item);
+    void GrantDefaultItems();
     void SubscribePurchaseResults();
     static inline Ref<PurchaseManager> instance_;
     EventConnection storeInitialized_;

@@ -6,6 +6,7 @@
 #include "game/flow/LoaderService.h"
 #include "platform/application.h"
 #include "platform/engine.h"
+#include "platform/engine/scene.h"
 
 namespace drelk {
 
@@ -61,16 +62,27 @@ std::string StoreManager::RemoveAdProductId() { return Application::identifier()
 
 void StoreManager::Awake() {
     if (!instance_) instance_ = this;
+    sceneLoaded_ = SceneManager::sceneLoaded().Subscribe([this](int) { OnSceneLoaded(); });
 }
 
 void StoreManager::Start() {
+    started_ = true;
     if (!m_StoreController) InitializePurchasing();
+}
+
+void StoreManager::OnDestroy() { sceneLoaded_.Reset(); }
+
+void StoreManager::OnSceneLoaded() {
+    // The first build is served by Start; a copy brought by a reload is not the store.
+    if (!started_ || instance_.get() != this) return;
+    if (!m_StoreController && !initializing_) InitializePurchasing();
 }
 
 void StoreManager::ResetForNewRun() {
     m_StoreController = nullptr;
     m_StoreExtensionProvider = nullptr;
     waitProductIdToBuy.clear();
+    initializing_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,6 +110,8 @@ void StoreManager::InitializePurchasing() {
                            {{std::string(kAppleAppStore), s->productNameAppleSubscription},
                             {std::string(kGooglePlay), s->productNameGoogleSubscription}});
     }
+    // Set first: a service may answer from inside Initialize.
+    initializing_ = true;
     Purchasing::service().Initialize(&gListener, builder);
 }
 
@@ -105,6 +119,7 @@ void StoreManager::WaitforToFinishInitialization(std::string_view productId) { w
 
 void StoreManager::OnInitialized(StoreController& controller, ExtensionProvider& extensions) {
     Debug::Log("OnInitialized: PASS");
+    initializing_ = false;
     m_StoreController = &controller;
     m_StoreExtensionProvider = &extensions;
     OnStoreInitialized.Invoke();
@@ -119,7 +134,11 @@ void StoreManager::OnInitialized(StoreController& controller, ExtensionProvider&
 
 void StoreManager::OnInitializeFailed(InitializationFailureReason reason) {
     Debug::Log(std::string("OnInitializeFailed InitializationFailureReason:") + InitializationFailureReasonName(reason));
-    HideLoader();
+    initializing_ = false;
+    // A purchase that waited for this cannot start now: the player is told, not left guessing.
+    // It stays remembered for the next initialisation.
+    if (waitProductIdToBuy.empty()) HideLoader();
+    else FailLoader();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -127,21 +146,14 @@ void StoreManager::OnInitializeFailed(InitializationFailureReason reason) {
 
 void StoreManager::Buy(std::string_view id) {
     ShowLoader();
-    const NonConsumableProduct* entry = nullptr;
-    if (StoreManager* store = instance()) {
-        for (const Ref<NonConsumableProduct>& p : store->nonConsumableProducts) {
-            if (p && p->id == id && p->currencyType == CurrencyType::VIRTUAL) {
-                entry = p.get();
-                break;
-            }
-        }
-    }
+    const NonConsumableProduct* entry = FindCoinItem(id);
     if (!entry) {
         BuyProductID(id);
         return;
     }
     const std::string entryId = entry->id;
-    const bool success = BuyForCoins(*entry);
+    // Owned already: nothing is charged twice.
+    const bool success = IsPurchased(entryId) || BuyForCoins(*entry);
     HideLoader();
     OnPurchaseComplete.Invoke(entryId, success);
 }
@@ -159,17 +171,39 @@ bool StoreManager::BuyForCoins(const NonConsumableProduct& entry) {
 
 void StoreManager::BuyRemoveAd() { Buy(RemoveAdProductId()); }
 
+bool StoreManager::IsConsumable(std::string_view id) {
+    const StoreManager* store = instance();
+    if (!store) return false;
+    for (const Ref<ConsumableProduct>& p : store->consumableProducts)
+        if (p && p->id == id) return true;
+    return false;
+}
+
 void StoreManager::BuyProductID(std::string_view id) {
+    // Ad removal and the other things owned for good are bought once.
+    if (!IsConsumable(id) && IsPurchased(id)) {
+        Debug::Log("BuyProductID: '" + std::string(id) + "' is owned already");
+        HideLoader();
+        OnPurchaseComplete.Invoke(std::string(id), true);
+        return;
+    }
     if (!m_StoreController || !m_StoreExtensionProvider) {
-        // The overlay stays up: the purchase goes on once the service answers.
-        waitProductIdToBuy = id;
         Debug::Log("BuyProductID FAIL. Not initialized.");
+        if (initializing_) {
+            // The overlay stays up: the purchase goes on once the service answers.
+            waitProductIdToBuy = id;
+            return;
+        }
+        // Nobody is asking the service: the purchase cannot start, and the overlay must not
+        // stay up swallowing every touch.
+        FailLoader();
+        OnPurchaseComplete.Invoke(std::string(id), false);
         return;
     }
     const Product* product = m_StoreController->products().WithID(id);
     if (!product || !product->availableToPurchase) {
         Debug::Log("BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
-        HideLoader();
+        FailLoader();
         return;
     }
     Debug::Log("Purchasing product asychronously: '" + product->definition.id + "'");
@@ -207,6 +241,12 @@ PurchaseProcessingResult StoreManager::ProcessPurchase(const PurchaseEventArgs& 
             break;
         }
     }
+    if (!matched && store->isRemoveAd && pid == RemoveAdProductId()) {
+        // Registered with the service by `isRemoveAd`, so it is the catalogue's own product.
+        Debug::Log("Purchased ID : " + pid);
+        saved = Settings().SetInt(pid, 1);
+        matched = true;
+    }
     if (!matched) {
         for (const Ref<SubscriptionProduct>& s : store->subscriptionProducts) {
             if (!s || s->subscriptionID != pid) continue;
@@ -242,10 +282,12 @@ void StoreManager::OnPurchaseFailed(const Product& product, PurchaseFailureReaso
 // ---------------------------------------------------------------------------------------------
 // Balances and ownership
 
-void StoreManager::GiveProduct(std::string_view id, int amount) {
+bool StoreManager::GiveProduct(std::string_view id, int amount) {
     SettingsStore& settings = Settings();
-    settings.SetInt(id, ClampedSum(settings.GetInt(id), amount));
-    OnPurchaseComplete.Invoke(std::string(id), true);
+    const bool saved = settings.SetInt(id, ClampedSum(settings.GetInt(id), amount));
+    if (!saved) Debug::LogWarning("GiveProduct: '" + std::string(id) + "' could not be stored");
+    OnPurchaseComplete.Invoke(std::string(id), saved);
+    return saved;
 }
 
 int StoreManager::GetBalance(std::string_view id) { return Settings().GetInt(id); }
@@ -259,6 +301,19 @@ bool StoreManager::IsPurchased(std::string_view id) {
 }
 
 bool StoreManager::IsPurchasedRemoveAd() { return IsPurchased(RemoveAdProductId()); }
+
+const NonConsumableProduct* StoreManager::FindCoinItem(std::string_view id) {
+    const StoreManager* store = instance();
+    if (!store) return nullptr;
+    for (const Ref<NonConsumableProduct>& p : store->nonConsumableProducts)
+        if (p && p->id == id && p->currencyType == CurrencyType::VIRTUAL) return p.get();
+    return nullptr;
+}
+
+bool StoreManager::CanAfford(std::string_view id) {
+    const NonConsumableProduct* entry = FindCoinItem(id);
+    return entry && GetBalance(CurrencyOf(entry->virtualCurrencyID)) >= std::max(entry->price, 0);
+}
 
 void StoreManager::Restore() {
     if (!m_StoreController || !m_StoreExtensionProvider) {
@@ -285,6 +340,10 @@ void StoreManager::ShowLoader() {
 
 void StoreManager::HideLoader() {
     if (LoaderService* loader = LoaderService::Instance()) loader->Hide();
+}
+
+void StoreManager::FailLoader() {
+    if (LoaderService* loader = LoaderService::Instance()) loader->Fail();
 }
 
 }  // namespace drelk

@@ -16,7 +16,21 @@
 //
 // The purchasing service is initialised at most once per run of the app: the controller is
 // static and outlives scene reloads, and the service talks to a static listener that forwards to
-// the static operations below, so an answer arriving after a reload still lands.
+// the static operations below, so an answer arriving after a reload still lands. The store lives
+// on the services object kept across reloads, so it asks again at each build of the game scene
+// while the service has not initialised (a device that was offline at launch gets its store
+// back on the next game).
+//
+// The loading overlay never outlives its purchase: a real-money purchase that cannot start (the
+// service failed to initialise and is not being asked) or whose product the service does not
+// sell is reported failed at once, and the overlay comes down with the failure message
+// (LoaderService::Fail). A purchase made while an initialisation is under way waits for it; the
+// overlay's own time limit bounds that wait.
+//
+// When `isRemoveAd` is set, the remove-ads product is part of the catalogue: the service hears
+// of it, and its purchase is granted and recorded as a non-consumable's. Something owned for
+// good (a coin item, ad removal, a real-money non-consumable) is never bought twice: buying it
+// again changes nothing and reports success.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,14 +138,21 @@ public:
     static void Buy(std::string_view id);
     static void BuyRemoveAd();
     /// Adds `amount` to the int stored under `id` (a balance or an ownership count; the result is
-    /// held within 0..INT_MAX), then raises `OnPurchaseComplete(id, true)`.
-    static void GiveProduct(std::string_view id, int amount);
+    /// held within 0..INT_MAX), then raises `OnPurchaseComplete(id, saved)`: false when the
+    /// settings store refused the write (a full disk), which nothing then pretends was granted.
+    /// Returns the same.
+    static bool GiveProduct(std::string_view id, int amount);
     /// The int stored under `id`, 0 when absent.
     static int GetBalance(std::string_view id);
     /// True when the purchasing service is initialised and its product `id` has a receipt;
     /// otherwise true exactly when the int stored under `id` is 1.
     static bool IsPurchased(std::string_view id);
     static bool IsPurchasedRemoveAd();
+    /// The live store's coin-priced (VIRTUAL) catalogue entry of item `id`, or nullptr.
+    static const NonConsumableProduct* FindCoinItem(std::string_view id);
+    /// True when item `id` has a coin price in the catalogue and the balance of its currency
+    /// covers it.
+    static bool CanAfford(std::string_view id);
     /// Asks the purchasing service to restore earlier purchases (only where the platform
     /// supports it; elsewhere a log line says so).
     static void Restore();
@@ -155,13 +176,17 @@ public:
     static ExtensionProvider* storeExtensionProvider() { return m_StoreExtensionProvider; }
     /// The real-money purchase waiting for the service to initialise ("" when none).
     static const std::string& waitingProductId() { return waitProductIdToBuy; }
-    /// Forgets the controller and the waiting purchase, as at the start of the app (tests, a
-    /// fresh session).
+    /// True from asking the service to initialise until it answers.
+    static bool isInitializing() { return initializing_; }
+    /// Forgets the controller, the waiting purchase and an unanswered initialisation, as at the
+    /// start of the app (tests, a fresh session).
     static void ResetForNewRun();
 
+    /// Takes the slot; follows the builds of the game scene.
     void Awake() override;
     /// Initialises the purchasing service while no controller is set.
     void Start() override;
+    void OnDestroy() override;
 
     static void Describe(TypeBuilder<StoreManager>& t);
 
@@ -169,8 +194,14 @@ private:
     // A coin purchase of `entry`; returns whether it went through.
     static bool BuyForCoins(const NonConsumableProduct& entry);
     static void BuyProductID(std::string_view id);
+    // True when `id` is a consumable (coin pack) of the live store's catalogue.
+    static bool IsConsumable(std::string_view id);
+    // A build of the game scene after the first: asks the service again while it is not up.
+    void OnSceneLoaded();
     static void ShowLoader();
     static void HideLoader();
+    // Takes the overlay down with the failure message (when it is up).
+    static void FailLoader();
     // Content event lists (buttons) reach the static operations through these.
     void BuyByName(std::string id) { Buy(id); }
     void BuyRemoveAdOp() { BuyRemoveAd(); }
@@ -183,6 +214,10 @@ private:
     // Static, not per component: the service answers the static listener, which outlives the
     // scene whose store asked, so a purchase waiting for initialisation survives a reload.
     static inline std::string waitProductIdToBuy;
+    // An initialisation was asked for and has not been answered.
+    static inline bool initializing_ = false;
+    EventConnection sceneLoaded_;
+    bool started_ = false;
 };
 
 }  // namespace drelk

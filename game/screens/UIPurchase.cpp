@@ -1,5 +1,7 @@
 #include "game/screens/UIPurchase.h"
 
+#include <algorithm>
+
 #include "game/audio/SoundManager.h"
 #include "game/economy/ItemInfo.h"
 #include "game/economy/PurchaseManager.h"
@@ -28,16 +30,19 @@ std::vector<GameObject*> ItemsOf(const ScrollSnapLayoutGroup& slg) {
     return out;
 }
 
-// One step of the shake: the anchored x of `rect` to `to`.
-TweenHandle MoveAnchoredX(RectTransform* rect, float to, float duration) {
+// The anchored x (or, for a column, y) of `rect` to `to`: a step of the shake, a carousel's
+// glide to the chosen item.
+TweenHandle MoveAnchored(RectTransform* rect, bool alongX, float to, float duration) {
     const Ref<RectTransform> r = rect;
-    return Tween::Float([r] { return r ? r->anchoredPosition.x : 0.0f; },
-                        [r](float x) {
-                            if (r) r->anchoredPosition.x = x;
+    return Tween::Float([r, alongX] { return r ? (alongX ? r->anchoredPosition.x : r->anchoredPosition.y) : 0.0f; },
+                        [r, alongX](float v) {
+                            if (r) (alongX ? r->anchoredPosition.x : r->anchoredPosition.y) = v;
                         },
                         to, duration)
         .SetLink(rect);
 }
+
+TweenHandle MoveAnchoredX(RectTransform* rect, float to, float duration) { return MoveAnchored(rect, true, to, duration); }
 
 }  // namespace
 
@@ -104,8 +109,30 @@ void UIPurchase::OnCarouselSelect(GameObject* item) {
     if (manager && info) manager->Select(info, true);
 }
 
-void UIPurchase::OnSelectItem(ItemInfo*, bool notEnoughCurrency) {
-    if (notEnoughCurrency) NotEnoughVC();
+void UIPurchase::OnSelectItem(ItemInfo* info, bool notEnoughCurrency) {
+    if (notEnoughCurrency) {
+        NotEnoughVC();
+        return;
+    }
+    if (info) ShowChosen(info->gameObject());
+}
+
+void UIPurchase::ShowChosen(GameObject* item) {
+    for (ScrollSnapLayoutGroup* slg : {playerGroup.get(), stickGroup.get()}) {
+        if (!slg || !slg->initializeDone) continue;
+        const auto found = std::find_if(slg->items.begin(), slg->items.end(),
+                                        [item](const Ref<GameObject>& i) { return i.get() == item; });
+        if (found == slg->items.end()) continue;
+        const int index = static_cast<int>(found - slg->items.begin());
+        if (index == slg->minItemNum) return;  // already in the middle
+        RectTransform* content =
+            slg->putItemsUnderThisObject ? slg->putItemsUnderThisObject->GetComponent<RectTransform>() : nullptr;
+        if (!content) return;
+        // The carousel's own snap target for that item; once there, its snapping holds it.
+        const float target = static_cast<float>(slg->spacing >= 0 ? -slg->itemDistance * index : slg->itemDistance * index);
+        MoveAnchored(content, slg->scrollType == ScrollType::Horizontal, target, kGlideToChosen);
+        return;
+    }
 }
 
 void UIPurchase::NotEnoughVC() {

@@ -2,8 +2,10 @@
 // The shop page: two snapping carousels (characters and swords) and the coin balance.
 //
 // Scrolling an owned item to the centre makes it the category's chosen item; buying happens when
-// the player picks an item (ItemInfo's button, through PurchaseManager). When a pick fails for
-// lack of coins, the page opens the coin offer, shakes the coin display and plays `notEnoughVC`.
+// the player picks an item (ItemInfo's button, through PurchaseManager). An item picked (bought or
+// owned) glides to the middle of its carousel, so the shop shows what was chosen at once. When a
+// pick fails for lack of coins, the page opens the coin offer, shakes the coin display and plays
+// `notEnoughVC`.
 //
 // Content keeps both carousels' objects inactive until the page's first frame: the page first
 // asks each to open on the category's stored item (ScrollSnapLayoutGroup::MoveTo), then activates
@@ -45,8 +47,15 @@ public:
     /// Opens `slg` on the item whose id is stored under its first item's category key (when one
     /// of its items has that id).
     void SetPositions(ScrollSnapLayoutGroup* slg);
-    /// A selection result: shakes and offers coins when `notEnoughCurrency`.
+    /// Seconds a picked item takes to glide to the middle of its carousel.
+    static constexpr float kGlideToChosen = 0.25f;
+
+    /// A selection result: shakes and offers coins when `notEnoughCurrency`; otherwise shows the
+    /// chosen item in the middle of its carousel.
     void OnSelectItem(ItemInfo* info, bool notEnoughCurrency);
+    /// Glides the carousel that holds `item` until `item` is in its middle (nothing when it is
+    /// there already or no carousel holds it).
+    void ShowChosen(GameObject* item);
     /// The not-enough-coins reaction: coin offer, shake (the previous one stopped where it is),
     /// `notEnoughVC` cue.
     void NotEnoughVC();

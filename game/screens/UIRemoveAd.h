@@ -1,6 +1,14 @@
 #pragma once
-// Holder of the shop's remove-ads button; the ad service shows or hides it once it knows whether
-// ad removal has been bought. The first one created takes the slot.
+// Holder of a remove-ads button (the menu's NO ADS, the shop's): the ad service shows or hides it
+// once it knows whether ad removal has been bought, and the holder hides its button on its own
+// first frame when ad removal is owned, so a bought ad removal never shows a button to buy it
+// again, in this run or a later one.
+//
+// `instance()` is the first holder created while it lives. The show / hide operations reach
+// every live holder: a page swap creates the new page's holder before the old page's is
+// destroyed, so "the first one" alone would leave the newcomer's button out.
+#include <vector>
+
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -16,15 +24,19 @@ public:
     Ref<GameObject> button;
 
     void Awake() override;
+    /// Hides `button` when ad removal is owned.
+    void Start() override;
 
-    /// Hides / shows `button` (when a live holder exists).
+    /// Hides / shows the button of every live holder.
     static void RemoveButton();
     static void ShowButton();
 
     static void Describe(TypeBuilder<UIRemoveAd>& t);
 
 private:
+    static void SetButtons(bool shown);
     static inline Ref<UIRemoveAd> instance_;
+    static inline std::vector<Ref<UIRemoveAd>> holders_;
 };
 
 }  // namespace drelk

@@ -52,25 +52,32 @@ protected:
     std::vector<std::string> selected;
 };
 
-TEST_F(PurchaseManagerTest, DefaultItemsAreGrantedOnTheFirstFrameAndOnceTheServiceIsUp) {
-    MakeStore();
-    MakePurchaseManager();
-    Record();
-    EXPECT_FALSE(StoreManager::IsPurchased("char0"));
-    Frames(1);
-    EXPECT_EQ(Settings().GetInt("char0"), 1);
-    EXPECT_FALSE(Settings().HasKey("stick0")) << "the sword waits for the purchasing service";
-    EXPECT_EQ(completed, std::vector<std::string>{"char0:true"});
+TEST(PurchaseManagerDefaults, DefaultItemsAreOwnedFromTheFirstFrameWhateverTheServiceDoes) {
+    enum class Service { NeverAnswers, Fails, Initialises };
+    for (const Service answer : {Service::NeverAnswers, Service::Fails, Service::Initialises}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        FakePurchasing store;
+        StoreWorld run;  // a fresh install each time
+        run.MakeStore();
+        run.MakePurchaseManager();
+        run.Record();
+        EXPECT_FALSE(StoreManager::IsPurchased("char0"));
+        run.Frames(1);
+        EXPECT_EQ(Settings().GetInt("char0"), 1);
+        EXPECT_EQ(Settings().GetInt("stick0"), 1) << "the sword never waits for the purchasing service";
+        EXPECT_EQ(run.completed, (std::vector<std::string>{"char0:true", "stick0:true"}));
 
-    service.CompleteInit();
-    EXPECT_EQ(Settings().GetInt("char0"), 1) << "never granted past owned";
-    EXPECT_EQ(Settings().GetInt("stick0"), 1);
-    EXPECT_EQ(completed, (std::vector<std::string>{"char0:true", "stick0:true"}));
-    EXPECT_TRUE(Logged("OnStoreInitialized"));
-
-    // A second initialisation report grants nothing more.
-    service.CompleteInit();
-    EXPECT_EQ(completed.size(), 2u);
+        if (answer == Service::Fails) store.FailInit(InitializationFailureReason::PurchasingUnavailable);
+        if (answer == Service::Initialises) {
+            store.CompleteInit();
+            EXPECT_TRUE(Logged("OnStoreInitialized"));
+            store.CompleteInit();  // a second report grants nothing more either
+        }
+        run.Frames(1);
+        EXPECT_EQ(Settings().GetInt("char0"), 1) << "never granted past owned";
+        EXPECT_EQ(Settings().GetInt("stick0"), 1);
+        EXPECT_EQ(run.completed.size(), 2u);
+    }
 }
 
 TEST_F(PurchaseManagerTest, AReloadedScenesManagerStillPassesPurchaseResultsToTheCoinLabel) {
@@ -136,6 +143,65 @@ TEST_F(PurchaseManagerTest, PickingAnItemDependsOnOwnershipCoinsAndIgnoreBuying)
         EXPECT_EQ(sounds->celebrate->isPlaying(), c.celebrate);
     }
     EXPECT_TRUE(Logged("SKIN_PREFAB_KEY item name char1"));
+}
+
+// The coins a pick asks for are the item's catalogue price, not a fixed figure, and only a
+// purchase that went through (charged and recorded) unlocks, selects and celebrates.
+TEST_F(PurchaseManagerTest, PickingALockedItemPaysItsCataloguePriceAndActsOnlyOnAPurchaseThatWentThrough) {
+    struct Case {
+        const char* label;
+        int price;
+        int coins;
+        bool diskFull;
+        std::vector<std::string> events;
+        bool ownedAfter;
+        int coinsAfter;
+    } cases[] = {
+        {"priced 250, one coin short", 250, 249, false, {"char1:short"}, false, 249},
+        {"priced 250, exactly enough", 250, 250, false, {"char1:ok"}, true, 0},
+        {"priced 40, 40 coins", 40, 40, false, {"char1:ok"}, true, 0},
+        {"affordable, but the disk refuses the purchase", 100, 100, true, {}, false, 100},
+    };
+    FullDiskStore& disk = fullDisk;
+    world.SetSettings(&disk);
+    StoreManager& store = MakeStore();
+    PurchaseManager& manager = MakePurchaseManager();
+    ListenForSelections();
+    ItemInfo& item = Item("char1");
+    Frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const Ref<NonConsumableProduct>& p : store.nonConsumableProducts)
+            if (p->id == "char1") p->price = c.price;
+        disk.full = false;
+        Settings().DeleteKey(PurchaseManager::kCharacterKey);
+        Settings().SetInt("char1", 0);
+        Settings().SetInt(kCoins, c.coins);
+        item.locker->SetActive(true);
+        sounds->celebrate->Stop();
+        selected.clear();
+        disk.full = c.diskFull;
+
+        manager.Select(&item, false);
+
+        EXPECT_EQ(selected, c.events);
+        EXPECT_EQ(StoreManager::IsPurchased("char1"), c.ownedAfter);
+        EXPECT_EQ(Balance(), c.coinsAfter);
+        EXPECT_EQ(Settings().GetString(PurchaseManager::kCharacterKey), c.ownedAfter ? "char1" : "");
+        EXPECT_EQ(item.locker->activeSelf(), !c.ownedAfter);
+        EXPECT_EQ(sounds->celebrate->isPlaying(), c.ownedAfter) << "the celebration is for a purchase made";
+    }
+
+    // An item the catalogue does not sell for coins is left alone, however many coins there are.
+    disk.full = false;
+    ItemInfo& unsold = Item("char9");
+    Settings().SetInt(kCoins, 1000);
+    selected.clear();
+    manager.Select(&unsold, false);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_FALSE(StoreManager::IsPurchased("char9"));
+    EXPECT_EQ(Balance(), 1000);
+    EXPECT_TRUE(service.purchases.empty()) << "no real-money purchase either";
 }
 
 TEST_F(PurchaseManagerTest, LocksFollowOwnershipOnTheFirstFrameAndOnCheck) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/settings_memory.h"
 #include "engine/core/world.h"
 #include "engine/services/analytics_fake.h"
 #include "engine/services/purchasing_fake.h"
@@ -32,6 +33,32 @@ struct CatalogueOptions {
     bool subscription = false;
 };
 
+/// A settings store on a full disk, when `full`: every write returns false (a single write stays
+/// readable for the rest of the run, as the store promises; a transaction is rolled back).
+class FullDiskStore final : public SettingsStore {
+public:
+    bool full = false;
+
+    int GetInt(std::string_view k) const override { return inner_.GetInt(k); }
+    std::string GetString(std::string_view k) const override { return inner_.GetString(k); }
+    bool HasKey(std::string_view k) const override { return inner_.HasKey(k); }
+    bool SetInt(std::string_view k, int v) override { return inner_.SetInt(k, v) && !full; }
+    bool SetString(std::string_view k, std::string_view v) override { return inner_.SetString(k, v) && !full; }
+    bool DeleteKey(std::string_view k) override { return inner_.DeleteKey(k) && !full; }
+    bool Transaction(const std::function<bool()>& writes) override {
+        if (!full) return inner_.Transaction(writes);
+        inner_.Transaction([&] {
+            writes();
+            return false;
+        });
+        return false;
+    }
+    std::vector<Entry> All() const override { return inner_.All(); }
+
+private:
+    MemorySettingsStore inner_;
+};
+
 /// The store's world, reusable by tests that add more objects (the shop, a killed child).
 class StoreWorld {
 public:
@@ -47,17 +74,22 @@ public:
     StoreWorld(const StoreWorld&) = delete;
     StoreWorld& operator=(const StoreWorld&) = delete;
 
-    /// The loading overlay and its service.
+    /// The loading overlay and its service, with its failure message.
     void MakeLoader() {
         GameObject* g = world.NewObject("Loader");
         auto* service = g->AddComponent<LoaderService>();
         GameObject* overlay = world.NewObject("Overlay", g->transform());
         overlay->SetActive(false);
         service->loader = overlay;
+        GameObject* message = world.NewObject("Failed", g->transform());
+        message->SetActive(false);
+        service->failedMessage = message;
         world.Activate(*g);
         loaderOverlay = overlay;
+        failedMessage = message;
     }
     bool overlayUp() const { return loaderOverlay && loaderOverlay->activeSelf(); }
+    bool failureShown() const { return failedMessage && failedMessage->activeSelf(); }
 
     /// The store object with its catalogue; not yet started (its first frame initialises).
     StoreManager& MakeStore(const CatalogueOptions& o = {}) {
@@ -112,9 +144,13 @@ public:
     int Balance() const { return Settings().GetInt(kCoins); }
 
     const std::string platformBefore = Application::platformName();
+    /// A store a test may hand the world (`world.SetSettings(&fullDisk)`); made before the world
+    /// so that it outlives it.
+    FullDiskStore fullDisk;
     World world;
     FakeAnalytics analytics;
     Ref<GameObject> loaderOverlay;
+    Ref<GameObject> failedMessage;
     std::vector<std::string> completed;
     EventConnection results;
 };

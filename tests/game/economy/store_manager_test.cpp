@@ -263,5 +263,106 @@ TEST_F(StoreTest, TheServiceHearsOfRealMoneyProductsOnlyWithTheirKindsAndStoreId
     }
 }
 
+// The overlay swallows every touch, so no purchase may leave it up: one that cannot start is
+// reported failed at once with the failure message, and one that waits on a service that never
+// answers gives up after the overlay's time limit.
+TEST_F(StoreTest, APurchaseThatCannotStartTakesTheOverlayDownWithTheFailureMessage) {
+    enum class Service { Failed, DoesNotSellIt, NeverAnswers };
+    struct Case {
+        const char* label;
+        Service service;
+        std::vector<std::string> results;  ///< right after the tap
+        bool upAfterTap;
+    } cases[] = {
+        {"the service failed to initialise", Service::Failed, {kPack1000 + ":false"}, false},
+        {"the service does not sell the product", Service::DoesNotSellIt, {}, false},
+        {"the initialisation never answers", Service::NeverAnswers, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StoreManager::ResetForNewRun();
+        if (StoreManager* old = StoreManager::instance()) DestroyImmediate(old->gameObject());
+        if (!loaderOverlay) MakeLoader();
+        MakeStore();
+        Record();
+        completed.clear();
+        Frames(1);
+        if (c.service == Service::Failed) service.FailInit(InitializationFailureReason::PurchasingUnavailable);
+        if (c.service == Service::DoesNotSellIt) {
+            service.CompleteInit();
+            service.collection.all.clear();
+        }
+        const std::size_t startedBefore = service.purchases.size();
+
+        StoreManager::Buy(kPack1000);
+        EXPECT_EQ(completed, c.results);
+        EXPECT_EQ(overlayUp(), c.upAfterTap);
+        EXPECT_EQ(failureShown(), !c.upAfterTap);
+        EXPECT_EQ(service.purchases.size(), startedBefore) << "nothing was bought";
+
+        // Whatever happened, the overlay is gone within its time limit, with the message shown.
+        const LoaderService& loader = *LoaderService::Instance();
+        Frames(static_cast<int>(loader.timeout / kFrame) + 2);
+        EXPECT_FALSE(overlayUp());
+        EXPECT_TRUE(c.upAfterTap ? failureShown() : !failureShown()) << "the message only stays its own time";
+        Frames(static_cast<int>(loader.messageTime / kFrame) + 2);
+        EXPECT_FALSE(failureShown());
+        EXPECT_EQ(Balance(), 0);
+    }
+}
+
+TEST_F(StoreTest, AGrantTheDiskRefusedIsReportedFailed) {
+    world.SetSettings(&fullDisk);
+    MakeLoader();
+    MakeStore();
+    Record();
+    Frames(1);
+    service.CompleteInit();
+
+    EXPECT_TRUE(StoreManager::GiveProduct(kCoins, 50)) << "a write that landed";
+    fullDisk.full = true;
+    EXPECT_FALSE(StoreManager::GiveProduct(kCoins, 50));
+    EXPECT_FALSE(StoreManager::GiveProduct("char1", 1));
+    // A coin pack the disk refused: left pending with the service, which delivers it again.
+    EXPECT_EQ(service.Deliver(kPack1000), PurchaseProcessingResult::Pending);
+    EXPECT_EQ(completed, (std::vector<std::string>{kCoins + ":true", kCoins + ":false", "char1:false",
+                                                   kPack1000 + ":false"}));
+}
+
+TEST_F(StoreTest, AdRemovalIsTheCataloguesOwnProductAndIsBoughtOnce) {
+    MakeLoader();
+    MakeStore(CatalogueOptions{.isRemoveAd = true});
+    Record();
+    Frames(1);
+    service.CompleteInit();
+
+    StoreManager::BuyRemoveAd();
+    ASSERT_EQ(service.purchases, std::vector<std::string>{kRemoveAd});
+    service.CompletePurchase();
+    EXPECT_EQ(completed, std::vector<std::string>{kRemoveAd + ":true"});
+    EXPECT_TRUE(Logged("Purchased ID : " + kRemoveAd));
+    EXPECT_EQ(Settings().GetInt(kRemoveAd), 1);
+    EXPECT_EQ(service.results, std::vector<PurchaseProcessingResult>{PurchaseProcessingResult::Complete});
+    EXPECT_FALSE(overlayUp());
+
+    // A second tap, in this run or a later one without the service: owned, nothing is bought.
+    for (const bool serviceUp : {true, false}) {
+        SCOPED_TRACE(serviceUp ? "service up" : "a later run, offline");
+        if (!serviceUp) StoreManager::ResetForNewRun();
+        completed.clear();
+        StoreManager::BuyRemoveAd();
+        EXPECT_EQ(service.purchases.size(), 1u);
+        EXPECT_EQ(completed, std::vector<std::string>{kRemoveAd + ":true"});
+        EXPECT_FALSE(overlayUp());
+        EXPECT_TRUE(StoreManager::IsPurchasedRemoveAd());
+    }
+
+    // Coins are not charged twice for an item owned either.
+    Settings().SetInt("char1", 1);
+    Settings().SetInt(kCoins, 300);
+    StoreManager::Buy("char1");
+    EXPECT_EQ(Balance(), 300);
+}
+
 }  // namespace
 }  // namespace drelk::storetest
