@@ -21,8 +21,10 @@ public:
     Ref<GameObject> loader;
     /// What the player sees when a purchase failed without an answer (optional; content).
     Ref<GameObject> failedMessage;
-    /// Longest time the overlay stays up, in seconds of real time (time scale ignored).
-    float timeout = 12;
+    /// Longest time the overlay stays up, in seconds of real time (time scale ignored): long
+    /// enough for a player to answer the store's own purchase screen, short enough that a store
+    /// that never answers does not lock the game.
+    float timeout = 20;
     /// How long the failure message stays, in seconds of real time.
     float messageTime = 3;
 
