@@ -174,12 +174,17 @@ TEST_F(ButtonsTest, CoinPacksBuyTheirProductAndOtherSizesNothing) {
                  {10000, "com.morvanta.stavel.drelk.coin_pack_10000"},
                  {2000, ""},
                  {0, ""}};
+    std::string asked;
+    const EventConnection results =
+        StoreManager::OnPurchaseComplete.Subscribe([&asked](const std::string& id, bool) { asked = id; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coins);
         StoreManager::ResetForNewRun();
+        asked.clear();
         buttons.PurchaseCoin(c.coins);
-        // The store is not up in this test, so a request waits there under its product id.
-        EXPECT_EQ(StoreManager::waitingProductId(), c.product);
+        // The store is not up in this test and nobody is asking it, so a request is reported
+        // failed at once under its product id.
+        EXPECT_EQ(asked, c.product);
     }
 }
 
