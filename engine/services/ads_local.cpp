@@ -131,7 +131,14 @@ private:
             pending_ = std::move(later);
             for (Pending& p : due) p.fn();
         }
-        if (showing_) Tick(world_.time.unscaledDeltaTime);
+        if (!showing_) return;
+        // The back key closes a full-screen ad as its close button does (as on a phone, where
+        // the ad's own screen takes the key).
+        if (world_.input.backDown) {
+            CloseFullScreen();
+            return;
+        }
+        Tick(world_.time.unscaledDeltaTime);
     }
 
     void Tick(float dt) {

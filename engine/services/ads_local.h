@@ -7,6 +7,7 @@
 //  - the rewarded video: a full-screen "video" with a countdown (`videoSeconds`) and a close
 //    button. The reward is earned only when the countdown reaches its end; closing earlier
 //    earns nothing. Either way the close raises OnAdClosed.
+// The back key closes a full-screen ad as its close button does.
 //
 // Modes (`--ads ready|none|fail`):
 //  - Ready: every load succeeds;

@@ -108,6 +108,11 @@ void GameController::DoGameOver() {
     GlobalData::isToMove = false;
 
     Controller* hub = Controller::self();
+    // A level usually ends with the finger still down (the finish is reached running): the run,
+    // its looping cue and the kill-by-contact it allows end with the game, since movement no
+    // longer hears the release.
+    if (hub && hub->playerController && hub->playerController->playerView)
+        hub->playerController->playerView->StopRunning();
     if (hub && hub->cameraController) {
         if (hub->cameraController->yRotation) hub->cameraController->yRotation->SetEnabled(true);
         hub->cameraController->ZoomedIn();

@@ -44,8 +44,9 @@ public:
     /// the player's body handed to physics. It does not check whether a game already runs: its
     /// callers (play button, joystick) guard with GlobalData::isToMove.
     void DoPlay();
-    /// Ends the game with the outcome in LevelController::isSuccess: flags off, the camera
-    /// spins and zooms, the gameplay music slides out. On success the banner shows (its
+    /// Ends the game with the outcome in LevelController::isSuccess: flags off, the hero's run
+    /// stopped (with its cue: a level usually ends with the finger down), the camera spins and
+    /// zooms, the gameplay music slides out. On success the banner shows (its
     /// animation later starts IE_GameOver); on failure IE_GameOver starts in this frame.
     /// Reports "game_over_scene". It does not check isGameOver: its callers do.
     void DoGameOver();

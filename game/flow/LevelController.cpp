@@ -82,7 +82,8 @@ void LevelController::BuildLevel() {
     currentLevel_ = copy;
     // Each level brings its own floor: the enemies' walkable mesh is made once it stands.
     (void)NavMesh::Build(kWalkableLayers);
-    if (boss && bossLevelAnim) bossLevelAnim->SetActive(true);
+    // The banner introduces the boss level; a revived game goes on without it.
+    if (boss && bossLevelAnim && !GlobalData::isReviveTaken) bossLevelAnim->SetActive(true);
 }
 
 int LevelController::GetCurrentLevelIndex() { return Settings().GetInt(LEVEL_KEY); }
@@ -150,20 +151,25 @@ void LevelController::LevelFinished() {
 }
 
 void LevelController::UpdateProgress() {
+    // A unit after the game has ended (a blade still flying, an enemy walking into the hero on
+    // the game-over page) counts for nothing: the count is what a revive carries on with, and a
+    // lost level must not be turned into a won one.
+    if (GlobalData::isGameOver) return;
     ++currentLevelProgression;
     if (UIGamePlay* hud = UIGamePlay::Instance()) {
         hud->UpdateLevelUI();
         hud->UpdateScore();
     }
-    // Equality, so counts past the target do nothing more; and a unit counted after the game
-    // has ended (a late kill after a fall) must not turn a lost level into a won one.
-    if (totalLevelProgression == currentLevelProgression && !GlobalData::isGameOver) {
+    // At or past the target: a count carried into a revived game may already stand there.
+    if (currentLevelProgression >= totalLevelProgression) {
         isSuccess = true;
         LevelFinished();
     }
 }
 
 void LevelController::CheckToShowCombo() {
+    // Kills after the game has ended score nothing, combo bonus included.
+    if (GlobalData::isGameOver) return;
     const std::int64_t now = Clock::NowMs();
     const std::int64_t since = now >= lastPeopleHitTime ? now - lastPeopleHitTime : lastPeopleHitTime - now;
     if (since < kComboWindowMs) {

@@ -108,13 +108,14 @@ public:
     /// (boss levels), reports "level_finish" and unlocks the next level.
     void LevelFinished();
     bool IsLevelSuccess() const { return isSuccess; }
-    /// One unit of progress (refreshing the HUD when it exists). Reaching the target exactly
-    /// ends the level in success, unless the game has already ended: a late unit after a fall
-    /// still counts but cannot turn the lost level into a won one.
+    /// One unit of progress (refreshing the HUD when it exists); a count at or past the target
+    /// ends the level in success. Nothing once the game has ended: a late unit (after a fall,
+    /// or after the winning one) neither counts nor ends anything, so a revive carries on with
+    /// the count the game ended with.
     void UpdateProgress();
     /// The kill-combo check, on the wall clock: a kill less than 1 s after the previous one
     /// shows "DOUBLE KILL!! x2" / "COMBO xN" and adds 10 × N to the score on top of the usual
-    /// increase; a later one starts a new chain.
+    /// increase; a later one starts a new chain. Nothing once the game has ended.
     void CheckToShowCombo();
     /// A pick-up from coinOrLifePrefabs: its second template one time in eight, else its first;
     /// returned as the pool gives it (inactive, unplaced).

@@ -2,6 +2,7 @@
 
 #include "game/economy/ScoreManager.h"
 #include "game/flow/Controller.h"
+#include "game/flow/GlobalData.h"
 #include "game/flow/LevelController.h"
 
 namespace drelk {
@@ -27,6 +28,12 @@ void LevelEvents::CheckToShowCombo() {
     if (LevelController* level = LiveLevel()) level->CheckToShowCombo();
 }
 
-void LevelEvents::IncreaseScore(int points) { ScoreManager::IncreaseScore(points); }
+void LevelEvents::IncreaseScore(int points) {
+    // The score a game ends with is the one its game-over page shows and a revive carries on
+    // with: what dies or is cut after that (the level-end banner still shows the HUD) scores
+    // nothing.
+    if (GlobalData::isGameOver) return;
+    ScoreManager::IncreaseScore(points);
+}
 
 }  // namespace drelk

@@ -19,7 +19,8 @@ public:
     void UpdateProgress();
     /// LevelController::CheckToShowCombo on the live level: call once per kill.
     void CheckToShowCombo();
-    /// ScoreManager::IncreaseScore(points): the usual 10 (the argument is not used by the score).
+    /// ScoreManager::IncreaseScore(points): the usual 10 (the argument is not used by the score);
+    /// nothing once the game has ended.
     void IncreaseScore(int points);
 
     static void Describe(TypeBuilder<LevelEvents>& t);

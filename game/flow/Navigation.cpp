@@ -7,6 +7,7 @@
 #include "game/foundation/Actions.h"
 #include "game/screens/IncentivePopUp.h"
 #include "game/screens/PopUp.h"
+#include "game/services/AdService.h"
 #include "platform/application.h"
 #include "platform/engine/scene.h"
 #include "platform/input.h"
@@ -39,8 +40,13 @@ void Navigation::Update() {
 }
 
 void Navigation::Back() {
-    if (PopUp* popUp = PopUp::Instance(); popUp && popUp->isOpen) {
-        popUp->Close(nullptr);
+    // The key goes to what is on top. A full-screen ad covers everything and takes the key
+    // itself (it closes the ad): the game must not open its exit question under it.
+    if (AdService::IsFullScreenAdShowing()) return;
+    // The dialog from the moment it starts zooming in until it has gone: a second press during
+    // the opening closes it, one during the closing lets it finish.
+    if (PopUp* popUp = PopUp::Instance(); popUp && popUp->IsShowing()) {
+        if (!popUp->IsClosing()) popUp->Close(nullptr);
         return;
     }
     if (IncentivePopUp* incentive = IncentivePopUp::Instance(); incentive && incentive->isOpen) {

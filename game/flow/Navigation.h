@@ -6,10 +6,11 @@
 // button, are dropped. The cover has to survive the load, so this component and its cover sit
 // on the services object that DontDestroy keeps.
 //
-// The back key (escape), first matching case only: close the two-button popup; close the
-// incentive popup; on the shop, go back to the game-over screen when the shop was opened from
-// it, else reload (menu); during play nothing; otherwise ask
-// "ARE YOU SURE YOU WANT TO EXIT??" ("YES" quits).
+// The back key (escape) goes to what is on top, first matching case only: nothing while a
+// full-screen ad covers the game (the ad takes the key); close the two-button popup (from the
+// start of its opening zoom; while it is closing, let it finish); close the incentive popup; on
+// the shop, go back to the game-over screen when the shop was opened from it, else reload
+// (menu); during play nothing; otherwise ask "ARE YOU SURE YOU WANT TO EXIT??" ("YES" quits).
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"

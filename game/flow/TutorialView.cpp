@@ -1,5 +1,6 @@
 #include "game/flow/TutorialView.h"
 
+#include "game/flow/GlobalData.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -7,7 +8,11 @@ namespace drelk {
 
 void TutorialView::Describe(TypeBuilder<TutorialView>& t) { t.Field("images", &TutorialView::images); }
 
-void TutorialView::Start() { StartSequence(Hints()); }
+void TutorialView::Start() {
+    // The hints belong to the start of a game; a revived one is already being played.
+    if (GlobalData::isReviveTaken) return;
+    StartSequence(Hints());
+}
 
 Sequence TutorialView::Hints() {
     co_await WaitForSeconds{kDelay};

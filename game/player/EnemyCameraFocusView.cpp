@@ -2,6 +2,7 @@
 
 #include "game/enemies/EnemyView.h"
 #include "game/flow/Controller.h"
+#include "game/flow/GlobalData.h"
 #include "game/foundation/Constants.h"
 #include "game/player/CameraController.h"
 #include "game/player/PlayerController.h"
@@ -12,7 +13,11 @@ void EnemyCameraFocusView::Describe(TypeBuilder<EnemyCameraFocusView>& t) {
     t.Field("enemyView", &EnemyCameraFocusView::enemyView).Op("Focus", &EnemyCameraFocusView::Focus);
 }
 
-void EnemyCameraFocusView::Start() { StartSequence(Focus()); }
+void EnemyCameraFocusView::Start() {
+    // A revived game is already under way when the boss is built again: no introduction.
+    if (GlobalData::isReviveTaken) return;
+    StartSequence(Focus());
+}
 
 Sequence EnemyCameraFocusView::Focus() {
     Controller* hub = Controller::self();

@@ -1,7 +1,9 @@
 #pragma once
 // On a boss: its first frame holds the camera on the boss for three seconds (zoomed in, the
 // boss taunting, the game not startable from the joystick), then hands the camera back to
-// the player.
+// the player. A revived game (GlobalData::isReviveTaken) is already in play: no introduction.
+// A touch held on the joystick through the introduction starts the game when it ends (the
+// joystick does that).
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"

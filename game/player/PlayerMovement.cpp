@@ -1,5 +1,6 @@
 #include "game/player/PlayerMovement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/flow/GlobalData.h"
@@ -12,6 +13,8 @@ namespace drelk {
 
 namespace {
 constexpr float kRunFov = 60;
+// Full speed and full turn rate: the strongest push counts no more than this.
+constexpr float kMaxStrength = 1.0f;
 
 // `current` turned toward `target` by at most `maxRadians`, keeping its length. A zero target
 // (no steering) leaves it as it is.
@@ -41,9 +44,15 @@ void PlayerMovement::Start() {
 }
 
 void PlayerMovement::Update() {
-    if (!GlobalData::isToMove) return;
+    if (!GlobalData::isToMove) {
+        // An ended game has stopped the run itself; the finger counts again from its next press.
+        isDown = false;
+        return;
+    }
     PlayerView* view = pv.get();
-    if (Input::GetMouseButtonDown(0)) {
+    // A finger already down when moving becomes allowed (held through the boss introduction
+    // until the game starts) runs as a fresh press would.
+    if (Input::GetMouseButtonDown(0) || (Input::GetMouseButton(0) && !isDown)) {
         if (view) {
             view->selectedFov = kRunFov;
             view->StartRunning();
@@ -67,11 +76,14 @@ void PlayerMovement::FixedUpdate() {
     if (!view || !stick || !body) return;
     // Standing on the ground with the finger up: stay. In the air the jump carries on.
     if (!isDown && view->isInGround) return;
-    const float factor = view->isInGround ? stick->distance : 1.0f;
+    // The joystick's strength grows past 1 well before the knob's full travel; speed and turn
+    // rate top out at the player's own values.
+    const float strength = std::min(stick->distance, kMaxStrength);
+    const float factor = view->isInGround ? strength : 1.0f;
     const Transform* root = transform();
     const Vector3 forward = root->forward();
     body->MovePosition(root->position() + forward * (Time::fixedDeltaTime() * view->moveSpeed * factor));
-    const Vector3 heading = TurnToward(forward, stick->InputDirection, view->rotationSpeed * stick->distance * Time::deltaTime());
+    const Vector3 heading = TurnToward(forward, stick->InputDirection, view->rotationSpeed * strength * Time::deltaTime());
     // Through the body, so the turn lands together with this step's move.
     body->MoveRotation(Quaternion::LookRotation(heading));
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Moves the player: a press anywhere starts the run and a release stops it (each frame), and
 // each physics step carries the body forward and turns it toward the joystick's direction.
-// Nothing happens while the player may not move (`GlobalData::isToMove` false).
+// Nothing happens while the player may not move (`GlobalData::isToMove` false); a finger that
+// is already down when moving becomes allowed counts as a press.
 //
-// On the ground the joystick's strength scales both speed and turning, and a lifted finger
-// stops the player at once; in the air the player keeps flying forward at full factor.
+// On the ground the joystick's strength, capped at 1, scales both speed and turning (so the
+// player never runs faster than `moveSpeed`), and a lifted finger stops the player at once; in
+// the air the player keeps flying forward at full factor.
 // The joystick's direction is a world direction (screen right = +x, screen up = +z).
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"

@@ -33,14 +33,18 @@ void SwordColliderView::OnTriggerEnter(Collider* other) {
     if (!g) return;
     PlayerController* pc = Player();
 
+    const bool flying = swordView && swordView->isOut();
     if (g->layer() == kEnemyLayer) {
         const bool running = pc && pc->playerView && pc->playerView->IsRunning;
-        const bool flying = swordView && swordView->isOut();
         if (explosiveSlicer || running || flying) {
             if (EnemyView* enemy = g->GetComponent<EnemyView>()) enemy->Die(true);
         }
     }
     if (g->layer() != kSliceableLayer) return;
+    // Only a flying blade's slicer cuts a projectile into the pieces that replace it; one that
+    // touches a sword in hand flies on (taken out of play there it would hang in the air).
+    ProjectileCollider* projectile = g->GetComponent<ProjectileCollider>();
+    if (projectile && !flying) return;
 
     if (!isSlicing) {
         SoundManager* sm = SoundManager::Instance();
@@ -64,9 +68,7 @@ void SwordColliderView::OnTriggerEnter(Collider* other) {
     }
 
     // A cut projectile is out of play for good, sound or not.
-    if (ProjectileCollider* projectile = g->GetComponent<ProjectileCollider>()) {
-        if (projectile->projectileView) projectile->projectileView->Disable(true);
-    }
+    if (projectile && projectile->projectileView) projectile->projectileView->Disable(true);
 }
 
 Sequence SwordColliderView::Slice(GameObject* g) {

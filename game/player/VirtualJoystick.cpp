@@ -24,11 +24,15 @@ void VirtualJoystick::Start() {
     Input::SetMultiTouchEnabled(false);
 }
 
-void VirtualJoystick::OnPointerDown(PointerEventData& e) { Step(e.position); }
+void VirtualJoystick::OnPointerDown(PointerEventData& e) {
+    touchDown = true;
+    Step(e.position);
+}
 
 void VirtualJoystick::OnDrag(PointerEventData& e) { Step(e.position); }
 
 void VirtualJoystick::OnPointerUp(PointerEventData& e) {
+    touchDown = false;
     InputDirection = Vector3::zero();
     if (RectTransform* knob = jsImg ? jsImg->rectTransform() : nullptr) knob->anchoredPosition = {0, 0};
 }
@@ -48,6 +52,14 @@ bool MayStartGame() {
 }
 
 }  // namespace
+
+void VirtualJoystick::OnDisable() { touchDown = false; }
+
+void VirtualJoystick::Update() {
+    // A touch that came down while no game could start (the boss introduction) starts one as
+    // soon as it may, without waiting for the finger to move.
+    if (touchDown && Input::GetMouseButton(0) && MayStartGame()) Controller::self()->gameController->DoPlay();
+}
 
 void VirtualJoystick::Step(Vector2 screenPosition) {
     RectTransform* knob = jsImg ? jsImg->rectTransform() : nullptr;

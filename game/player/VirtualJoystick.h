@@ -2,7 +2,8 @@
 // The floating on-screen joystick: drawn where the finger lands, it turns the finger's offset
 // from that point into a steering direction and a strength for the player's movement. The
 // first drag on it while the menu shows also starts a game, so play begins with the same touch
-// that steers (without pressing the play button).
+// that steers (without pressing the play button); a touch held while no game could start (the
+// boss introduction) starts one as soon as one may.
 //
 // The component sits on a UI object whose raycast-target graphic covers the area that takes
 // touches; it hears the UI event system's pointer-down, drag and pointer-up for that area.
@@ -37,6 +38,8 @@ public:
     float distance = 0;
     /// The knob's anchored position when the current touch began.
     Vector2 startPosition{};
+    /// A touch that began on the joystick is still down.
+    bool touchDown = false;
 
     /// Takes the main camera, clears the direction and switches multi-touch off.
     void Start() override;
@@ -48,6 +51,10 @@ public:
     void OnDrag(PointerEventData& e) override;
     /// Direction zero and the knob back to the centre; `distance` keeps its value.
     void OnPointerUp(PointerEventData& e) override;
+    /// A touch still down once a game may start (the boss introduction has ended) starts it.
+    void Update() override;
+    /// Forgets the touch (the HUD restarts the joystick).
+    void OnDisable() override;
 
     static void Describe(TypeBuilder<VirtualJoystick>& t);
 

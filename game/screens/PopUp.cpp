@@ -75,6 +75,8 @@ void PopUp::Open(std::string_view title, std::string_view detailsText, std::stri
     else StartSequence(OpenSequence());
 }
 
+bool PopUp::IsShowing() const { return opening_ || isOpen; }
+
 void PopUp::OpenAtOnce() {
     SetCanvasShown(true);
     if (panel) {
@@ -87,11 +89,13 @@ void PopUp::OpenAtOnce() {
 }
 
 Sequence PopUp::OpenSequence() {
+    opening_ = true;
     SetCanvasShown(true);
     StartSequence(Actions::FadeTo(ColorTarget::Field(panel.get()), kPanelAlpha, kAnimSeconds));
     if (popUpBox) popUpBox->transform()->SetLocalScale(kGone);
     co_await Actions::ZoomTo(popUpBox.get(), kOvershoot, kAnimSeconds);
     StartSequence(Actions::ZoomTo(popUpBox.get(), kRest, kAnimSeconds));
+    opening_ = false;
     isOpen = true;
 }
 
@@ -127,15 +131,24 @@ void PopUp::Close(Callback isClicked) {
         if (isClicked) isClicked(true);
         return;
     }
+    if (opening_) {
+        // Closed while still zooming in: the opening must not finish over the closing (and
+        // mark the dialog open again once it has gone).
+        StopAllSequences();
+        opening_ = false;
+        isOpen = true;  // until the closing ends, as for an open dialog
+    }
     StartSequence(CloseSequence(std::move(isClicked)));
 }
 
 Sequence PopUp::CloseSequence(Callback isClicked) {
+    closing_ = true;
     StartSequence(Actions::FadeTo(ColorTarget::Field(panel.get()), 0, kAnimSeconds));
     co_await Actions::ZoomTo(popUpBox.get(), kOvershoot, kAnimSeconds);
     co_await Actions::ZoomTo(popUpBox.get(), kGone, kAnimSeconds);
     SetCanvasShown(false);
     isOpen = false;
+    closing_ = false;
     if (isClicked) isClicked(true);
 }
 

@@ -11,7 +11,8 @@
 // cleared when closing ends.
 //
 // A second Open while one is showing replaces the texts and callbacks and starts another
-// opening beside the running one; the replaced callbacks are never called.
+// opening beside the running one; the replaced callbacks are never called. A Close during the
+// opening zoom stops the opening and closes from where it is.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ public:
     /// runs when the dialog has gone (when given).
     void Close(Callback isClicked = nullptr);
     bool IsOpen() const { return isOpen; }
+    /// On screen as far as the back key is concerned: opening (before `isOpen`), open, or
+    /// closing.
+    bool IsShowing() const;
+    /// The closing animation is under way.
+    bool IsClosing() const { return closing_; }
     /// Fades the panel to `alpha` in 0.2 s (from 0 when `alpha` is exactly 1).
     void FadePanel(float alpha);
 
@@ -78,6 +84,7 @@ private:
     void SetCanvasShown(bool on);
     void CloseOp() { Close(nullptr); }
     void OpenRevivePopUpOp() { OpenRevivePopUp(nullptr, nullptr); }
+    bool opening_ = false, closing_ = false;
     static inline Ref<PopUp> instance_;
 };
 

@@ -128,7 +128,10 @@ void AdService::RequestInterstitial() {
     interstitialFailed_ =
         interstitial->OnAdFailedToLoad.Subscribe([this](const AdError&) { StartSequence(RetryInterstitial()); });
     // A shown interstitial is used up: have the next one ready for the next game over.
-    interstitialClosed_ = interstitial->OnAdClosed.Subscribe([this] { RequestInterstitial(); });
+    interstitialClosed_ = interstitial->OnAdClosed.Subscribe([this] {
+        fullScreenShowing_ = false;
+        RequestInterstitial();
+    });
     interstitial->LoadAd(AdRequest{});
 }
 
@@ -147,7 +150,10 @@ bool AdService::IsInterstitalAvailable() const {
 
 void AdService::ShowInterstitialAd() {
     if (adsOff || IsAdRemoved()) return;
-    if (interstitial && interstitial->IsLoaded()) interstitial->Show();
+    if (interstitial && interstitial->IsLoaded()) {
+        interstitial->Show();
+        fullScreenShowing_ = true;
+    }
 }
 
 void AdService::CheckToShowFullScreenAd() {
@@ -182,6 +188,7 @@ void AdService::ShowVideoAd(std::function<void(bool)> callback) {
     if (adsOff || !rewardedAd || !rewardedAd->IsLoaded()) return;
     isRewarded = std::move(callback);
     rewardedAd->Show();
+    fullScreenShowing_ = true;
 }
 
 void AdService::OnRewardEarned() {
@@ -191,11 +198,17 @@ void AdService::OnRewardEarned() {
 }
 
 void AdService::OnRewardedClosed() {
+    fullScreenShowing_ = false;
     if (isRewarded) {
         const std::function<void(bool)> answer = std::exchange(isRewarded, nullptr);
         answer(false);
     }
     RequestRewarded();
+}
+
+bool AdService::IsFullScreenAdShowing() {
+    const AdService* s = Instance();
+    return s && s->fullScreenShowing_;
 }
 
 bool AdService::IsVideoAvailable() {

@@ -81,6 +81,9 @@ public:
     void ShowVideoAd(std::function<void(bool)> callback);
     /// False while `adsOff`, or no rewarded video exists; else whether it is loaded.
     static bool IsVideoAvailable();
+    /// An interstitial or a rewarded video has been shown and has not closed yet: it covers
+    /// the game (the back key is the ad's then).
+    static bool IsFullScreenAdShowing();
     /// False while `adsOff`, or no interstitial exists; else whether it is loaded.
     bool IsInterstitalAvailable() const;
     /// Without ad removal: shows the shop's remove-ads button. With it: hides the banner and
@@ -112,6 +115,7 @@ private:
     EventConnection bannerLoaded_, bannerFailed_;
     EventConnection interstitialLoaded_, interstitialFailed_, interstitialClosed_;
     EventConnection rewardedFailed_, rewardedEarned_, rewardedClosed_;
+    bool fullScreenShowing_ = false;
     static inline Ref<AdService> instance_;
 };
 

@@ -184,27 +184,32 @@ TEST_F(LevelControllerTest, AWinStoresTheNextLevelAndAfterABossTheNextBossAndEnv
     }
 }
 
-TEST_F(LevelControllerTest, ReachingTheTargetExactlyWinsButNotAfterTheGameHasEnded) {
+TEST_F(LevelControllerTest, ReachingTheTargetWinsOnceAndUnitsAfterTheGameHasEndedCountForNothing) {
     LoadScene();
     struct Case {
         const char* label;
-        bool failFirst;  // the player fell before the last unit came in
+        int carried;     // the count the game starts with (a revive carries one in)
+        bool failFirst;  // the player fell before the units came in
         int units;
+        int counted;
         bool won;
     } cases[] = {
-        {"one short of the target", false, 4, false},
-        {"exactly the target", false, 5, true},
-        {"past the target counts but ends nothing more", false, 7, true},
-        {"a late unit after a fall", true, 5, false},
+        {"one short of the target", 0, false, 4, 4, false},
+        {"exactly the target", 0, false, 5, 5, true},
+        {"units past the winning one count for nothing", 0, false, 7, 5, true},
+        {"units after a fall count for nothing", 0, true, 5, 0, false},
+        {"a count carried in at the target wins with the next unit", 5, false, 1, 6, true},
+        {"a count carried in past the target wins with the next unit", 7, false, 1, 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Reload(2, 1);  // target 5
         Game().DoPlay();
         Frames(1);
+        LevelController::currentLevelProgression = c.carried;
         if (c.failFirst) Level().OnLevelFinish(false);
         for (int i = 0; i < c.units; ++i) Level().UpdateProgress();
-        EXPECT_EQ(LevelController::currentLevelProgression, c.units);
+        EXPECT_EQ(LevelController::currentLevelProgression, c.counted);
         EXPECT_EQ(Level().isSuccess, c.won);
         EXPECT_EQ(Setting("LEVEL_KEY"), c.won ? 3 : 2);  // unlocked once at most
         EXPECT_EQ(GlobalData::isGameOver, c.won || c.failFirst);

@@ -1,6 +1,6 @@
-// Running: the finger down runs the hero forward at the joystick's strength, a release on the
-// ground stops it at once while in the air it flies on at full air speed, and the turn toward
-// the joystick's direction is bounded by rotation speed × strength per second.
+// Running: the finger down runs the hero forward at the joystick's strength (capped at 1), a
+// release on the ground stops it at once while in the air it flies on at full air speed, and
+// the turn toward the joystick's direction is bounded by rotation speed × strength per second.
 #include <gtest/gtest.h>
 
 #include "player_fixture.h"
@@ -65,12 +65,33 @@ TEST_F(MovementTest, NothingMovesUntilPlayStarts) {
     EXPECT_NEAR(Z(), 0, 1e-3f);
 }
 
+TEST_F(MovementTest, RunsAtMoveSpeedTimesStrengthAndNeverFasterThanMoveSpeed) {
+    // moveSpeed 4 on the ground: ten steps of 0.02 s cover 0.8 at full strength.
+    struct Case {
+        float distance;
+        float metresInTenSteps;
+    } cases[] = {{0.5f, 0.4f}, {1, 0.8f}, {3.3f, 0.8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        body->transform()->SetRotation(Quaternion::identity());
+        PlaceAt({0, 0.5f, 0});
+        joystick->distance = c.distance;
+        joystick->InputDirection = {0, 0, 1};
+        Press({10, 10});
+        Frames(1);  // the press is seen after the press frame's physics step
+        const float from = Z();
+        Frames(10);
+        EXPECT_NEAR(Z() - from, c.metresInTenSteps, 0.05f);
+        Release();
+    }
+}
+
 TEST_F(MovementTest, TurnsTowardTheJoystickByRotationSpeedTimesStrength) {
     // rotationSpeed 5 rad/s: five steps of 0.02 s turn 0.5 rad at full strength, 0.25 at half.
     struct Case {
         float distance;
         float degreesAfterFiveSteps;
-    } cases[] = {{1, 28.648f}, {0.5f, 14.324f}};
+    } cases[] = {{1, 28.648f}, {0.5f, 14.324f}, {3.3f, 28.648f} /* a push past full counts as full */};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         body->transform()->SetRotation(Quaternion::identity());

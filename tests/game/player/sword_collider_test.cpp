@@ -162,6 +162,7 @@ TEST_F(SwordColliderTest, TheCutSoundFollowsWhatWasCut) {
 }
 
 TEST_F(SwordColliderTest, OneCuttingSoundPerFifthOfASecondButEveryContactStillCounts) {
+    left->isThrowing = true;  // the blade is out: only then does it cut projectiles
     Collider* crate = Thing("Crate", 12);
     ProjectileView* shot = nullptr;
     Collider* projectile = Thing("Shot", 12, [&](GameObject* g) {
