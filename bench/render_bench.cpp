@@ -95,7 +95,9 @@ const BenchScene& Scene() {
     return scene;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+// The frame of BM_RenderFrame; with `shadows` the sun casts a real shadow (a depth pass of the
+// lit opaque batches, every lit surface reading the map) and blob shadows are not drawn.
+void RenderFrame(benchmark::State& state, bool shadows) {
     if (!BenchContext()) {
         state.SkipWithError("no off-screen GL context");
         return;
@@ -117,7 +119,9 @@ void BM_RenderFrame(benchmark::State& state) {
     world.Activate(*cam);
     GameObject* sun = world.NewObject("Sun");
     sun->transform()->SetEulerAngles({50, -30, 0});
-    sun->AddComponent<Light>()->intensity = 0.6f;
+    auto* light = sun->AddComponent<Light>();
+    light->intensity = 0.6f;
+    light->shadows = shadows;
     world.Activate(*sun);
     std::shared_ptr<Material> shared[4];
     for (auto& m : shared) m = std::make_shared<Material>();
@@ -172,7 +176,10 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     state.counters["scene_triangles"] = scene.triangles;
 }
+void BM_RenderFrame(benchmark::State& state) { RenderFrame(state, false); }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_RenderFrameShadows(benchmark::State& state) { RenderFrame(state, true); }
+BENCHMARK(BM_RenderFrameShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 GLuint CompileRaw(GLenum type, const char* src) {
     const GLuint s = glCreateShader(type);

@@ -296,16 +296,30 @@ private:
 
 /// The directional light: shines along its object's forward axis. One is used (the first
 /// enabled); with none, surfaces get the ambient light only.
+///
+/// With `shadows` on, lit opaque meshes in view cast a real shadow (a depth map from the light)
+/// onto every lit surface within `shadowDistance` metres of the camera's view; `shadowStrength`
+/// 0..1 is how much of the direct light a shadow takes away (ambient light is never shadowed).
+/// Blob shadows are not drawn while the light casts shadows.
 class Light : public Component {
     DRELK_COMPONENT(Light, Component)
 public:
     Color color = Color::white();
     float intensity = 1.0f;
+    bool shadows = false;
+    float shadowStrength = 0.75f;
+    float shadowDistance = 45.0f;
 
     void OnEnable() override;
     void OnDisable() override;
 
-    static void Describe(TypeBuilder<Light>& t) { t.Field("color", &Light::color).Field("intensity", &Light::intensity); }
+    static void Describe(TypeBuilder<Light>& t) {
+        t.Field("color", &Light::color)
+            .Field("intensity", &Light::intensity)
+            .Field("shadows", &Light::shadows)
+            .Field("shadowStrength", &Light::shadowStrength)
+            .Field("shadowDistance", &Light::shadowDistance);
+    }
 
 private:
     friend struct RenderAccess;

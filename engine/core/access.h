@@ -4,9 +4,16 @@
 
 namespace drelk {
 
+/// Makes every Ref to the object read none from now on, before its memory goes (the world frees
+/// destroyed objects in one batch after the frame's destroys). Safe to call twice.
+void RetireHandle(RefBase& handle);
+
 struct EngineAccess {
     static RefBase& Handle(Object& o) { return o.handle_; }
     static void MarkDestroyRequested(Object& o) { o.destroyRequested_ = true; }
+    static void Retire(Object& o) { RetireHandle(o.handle_); }
+    /// Destroyed: its callbacks have run and its handle reads none; only its memory is left.
+    static bool Retired(const Object& o) { return o.handle_.index == 0; }
 
     static GameObject* NewGameObject() { return new GameObject(); }
     static bool& ActiveSelf(GameObject& g) { return g.activeSelf_; }

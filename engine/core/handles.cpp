@@ -42,12 +42,16 @@ Object::Object() {
     handle_ = {index, t.slots[index].generation};
 }
 
-Object::~Object() {
+void RetireHandle(RefBase& handle) {
+    if (handle.index == 0) return;  // retired already
     Table& t = GetTable();
-    Slot& s = t.slots[handle_.index];
+    Slot& s = t.slots[handle.index];
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;  // 0 would match a zeroed RefBase
-    t.free.push_back(handle_.index);
+    t.free.push_back(handle.index);
+    handle = RefBase{};
 }
+
+Object::~Object() { RetireHandle(handle_); }
 
 }  // namespace drelk

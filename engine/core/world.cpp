@@ -31,10 +31,12 @@ World::~World() {
     // callbacks act on this world, whichever one was current.
     World* const previous = gCurrent;
     gCurrent = this;
-    std::vector<GameObject*> all = roots_;
+    std::vector<GameObject*> all = roots();
     for (GameObject* g : all) DestroyNow(*g);
+    Bury();
     all = templateRoots_;
     for (GameObject* g : all) DestroyNow(*g);
+    Bury();
     while (!systems_.empty()) systems_.pop_back();
     gCurrent = previous == this ? nullptr : previous;
 }
@@ -322,27 +324,59 @@ void World::Unlink(GameObject& g) {
         auto& siblings = A::Children(*parent);
         siblings.erase(std::remove(siblings.begin(), siblings.end(), g.transform()), siblings.end());
         A::Parent(*g.transform()) = nullptr;
-    } else {
+    } else if (g.isTemplate()) {
         SetRoot(g, false);
+    } else {
+        rootsDirty_ = true;  // leaves roots_ in the next compaction (it is retired by then)
     }
 }
 
 void World::Forget(const std::vector<Component*>& components) {
     if (components.empty()) return;
-    // Mark, then sweep every list once (one pass per frame however many die).
+    // Only marked here: Bury sweeps every list once however many die (and RunList skips them).
     for (Component* c : components) A::Wants(*c) = 0;
-    auto dead = [](Component* c) { return c && A::Wants(*c) == 0 && c->IsDestroyRequested(); };
-    std::erase_if(updateList_, dead);
-    std::erase_if(fixedList_, dead);
-    std::erase_if(lateList_, dead);
-    // While starts run the queue is being walked: leave holes; otherwise close them, so code that
-    // never runs a frame (tools, benchmarks) does not grow the queue without end.
-    if (runningStarts_) {
-        for (Component*& c : startQueue_)
-            if (dead(c)) c = nullptr;
-    } else {
-        std::erase_if(startQueue_, [&](Component* c) { return !c || dead(c); });
+    listsDirty_ = true;
+}
+
+void World::Bury() {
+    if (listsDirty_) {
+        listsDirty_ = false;
+        auto dead = [](Component* c) { return c && A::Retired(*c); };
+        std::erase_if(updateList_, dead);
+        std::erase_if(fixedList_, dead);
+        std::erase_if(lateList_, dead);
+        // While starts run the queue is being walked: leave holes; otherwise close them, so code
+        // that never runs a frame (tools, benchmarks) does not grow the queue without end.
+        if (runningStarts_) {
+            for (Component*& c : startQueue_)
+                if (dead(c)) c = nullptr;
+        } else {
+            std::erase_if(startQueue_, [&](Component* c) { return !c || dead(c); });
+        }
     }
+    (void)roots();  // compacts
+    // Freed in the order they were destroyed (children before their parents).
+    for (auto& g : deadObjects_) g.reset();
+    deadObjects_.clear();
+    deadComponents_.clear();
+}
+
+void World::BuryWhenDue() {
+    // Inside a frame the destroy step buries. Outside one (tools, tests, teardown, loader clean-up)
+    // bury once the dead outnumber a share of what a sweep walks, so each destroy costs O(1) on
+    // average and memory stays bounded when no frame ever runs.
+    if (inFrame_) return;
+    const std::size_t dead = deadObjects_.size() + deadComponents_.size();
+    const std::size_t walk = updateList_.size() + fixedList_.size() + lateList_.size() + startQueue_.size();
+    if (dead >= 64 + walk / 2) Bury();
+}
+
+const std::vector<GameObject*>& World::roots() const {
+    if (rootsDirty_) {
+        rootsDirty_ = false;
+        std::erase_if(roots_, [](GameObject* g) { return A::Retired(*g); });
+    }
+    return roots_;
 }
 
 void World::DestroySubtreeNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {
@@ -380,17 +414,25 @@ void World::DestroyNow(Object& o) {
         DestroySubtreeNow(objects, comps);
         for (Component* c : comps) A::MarkDestroyRequested(*c);
         Forget(comps);
+        // Handles go in the order the memory would: components, the transform, the object.
+        for (Component* c : comps) A::Retire(*c);
+        for (GameObject* obj : objects) {
+            A::Retire(*obj->transform());
+            A::Retire(*obj);
+        }
         Unlink(*g);
-        // Free children first so that no transform outlives its parent's bookkeeping.
-        std::vector<GameObject*> doomed(objects.rbegin(), objects.rend());
-        for (GameObject* obj : doomed) {
+        // Children first, so that no transform outlives its parent's bookkeeping when freed.
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            GameObject* obj = *it;
             const std::uint32_t slot = A::WorldSlot(*obj);
             if (slot < objects_.size() && objects_[slot].get() == obj) {
                 std::swap(objects_[slot], objects_.back());
                 A::WorldSlot(*objects_[slot]) = slot;
+                deadObjects_.push_back(std::move(objects_.back()));
                 objects_.pop_back();
             }
         }
+        BuryWhenDue();
         return;
     }
     if (auto* c = dynamic_cast<Component*>(&o)) {
@@ -403,11 +445,17 @@ void World::DestroyNow(Object& o) {
         sequences.StopAllOf(*c);
         if (A::AwakeDone(*c)) c->OnDestroy();
         Forget({c});
+        A::Retire(*c);
         if (g) {
             auto& comps = A::Components(*g);
-            comps.erase(std::remove_if(comps.begin(), comps.end(), [c](const auto& p) { return p.get() == c; }),
-                        comps.end());
+            for (auto it = comps.begin(); it != comps.end(); ++it)
+                if (it->get() == c) {
+                    deadComponents_.push_back(std::move(*it));
+                    comps.erase(it);
+                    break;
+                }
         }
+        BuryWhenDue();
     }
 }
 
@@ -419,12 +467,15 @@ void World::ProcessDestroys() {
         for (const RefBase& r : batch)
             if (Object* o = r.Resolve()) DestroyNow(*o);
     }
+    Bury();
 }
 
 // --- frame ------------------------------------------------------------------------------------
 
 void World::Frame(float frameSeconds) {
     MakeCurrent();
+    // Destroys inside the frame free their memory at step 9, when no callback list is walked.
+    inFrame_ = true;
     TimeState& t = time;
     ++t.frameCount;
     t.unscaledDeltaTime = std::min(std::max(frameSeconds, 0.0f), t.maximumDeltaTime);
@@ -438,6 +489,7 @@ void World::Frame(float frameSeconds) {
         pendingLoad_ = -1;
         LoadNow(index);
     }
+    Bury();  // what was destroyed outside any frame since the last one
     // 3. Starts.
     RunStarts();
     // 4. Fixed steps.
@@ -467,6 +519,8 @@ void World::Frame(float frameSeconds) {
     RunHooks(FramePhase::Render);
     sequences.ResumeEndOfFrame();
     input.EndFrame();
+    inFrame_ = false;
+    Bury();  // what was destroyed at once after step 9
 }
 
 // --- scenes -----------------------------------------------------------------------------------
@@ -474,6 +528,7 @@ void World::Frame(float frameSeconds) {
 void World::RequestLoad(int index) { pendingLoad_ = index; }
 
 void World::SetRoot(GameObject& g, bool isRoot) {
+    if (!g.isTemplate()) (void)roots();  // no retired entry left to confuse the search
     auto& list = g.isTemplate() ? templateRoots_ : roots_;
     list.erase(std::remove(list.begin(), list.end(), &g), list.end());
     if (isRoot) list.push_back(&g);
@@ -497,12 +552,12 @@ Event<int>& SceneManager::sceneBuilding() {
 void World::LoadNow(int index) {
     MakeCurrent();
     std::vector<GameObject*> old;
-    for (GameObject* g : roots_)
+    for (GameObject* g : roots())
         if (!A::KeepAcrossLoads(*g)) old.push_back(g);
     for (GameObject* g : old) DestroyNow(*g);
     ProcessDestroys();
 
-    const std::size_t firstNew = roots_.size();
+    const std::size_t firstNew = roots().size();
     SceneManager::sceneBuilding().Invoke(index);
     building_ = true;
     if (sceneBuilder_) sceneBuilder_(*this, index);

@@ -99,7 +99,9 @@ public:
     };
     GameObject* Clone(const GameObject& original, Transform* parent, bool asTemplate = false,
                       const Pose* pose = nullptr);
-    const std::vector<GameObject*>& roots() const { return roots_; }
+    /// The scene's root objects in creation order (destroyed ones leave the list in one pass,
+    /// the next time it is read).
+    const std::vector<GameObject*>& roots() const;
     const std::vector<GameObject*>& templates() const { return templateRoots_; }
     std::size_t objectCount() const { return objects_.size(); }
 
@@ -148,9 +150,20 @@ private:
     void DestroySubtreeNow(std::vector<GameObject*>& objects, std::vector<Component*>& components);
     void Unlink(GameObject& g);
     void Forget(const std::vector<Component*>& components);
+    /// Frees what the destroys since the last call left behind: one pass over the callback
+    /// lists, the start queue and the roots, then the memory. Never runs while a list is walked.
+    void Bury();
+    void BuryWhenDue();
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owner; each object knows its slot
-    std::vector<GameObject*> roots_;
+    // Destroyed objects and components wait here until Bury: the callback lists still point at
+    // them, and sweeping the lists once per destroy would cost O(live) each.
+    std::vector<std::unique_ptr<GameObject>> deadObjects_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+    bool listsDirty_ = false;
+    mutable bool rootsDirty_ = false;
+    bool inFrame_ = false;
+    mutable std::vector<GameObject*> roots_;
     std::vector<GameObject*> templateRoots_;
     std::vector<Component*> startQueue_;
     std::vector<Component*> updateList_, fixedList_, lateList_;

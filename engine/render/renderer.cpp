@@ -100,6 +100,12 @@ GLenum ToGl(BlendFactor f) {
 // Draw items
 // ---------------------------------------------------------------------------------------------
 
+// The shadow map: its size in texels, the texture unit it is bound to while a camera draws, and
+// the depth bias of a lookup (in the map's 0..1 depth).
+constexpr int kShadowMapSize = 1024;
+constexpr int kShadowUnit = 1;
+constexpr float kShadowDepthBias = 0.0015f;
+
 enum class Source : std::uint8_t { Mesh, Particles, Trail, Sprite, Text };
 enum Cull : std::uint8_t { kCullNone = 0, kCullFrontCw = 1, kCullFrontCcw = 2 };
 
@@ -178,12 +184,14 @@ struct Renderer::Impl {
         GLint viewProj = -1, cameraPosition = -1, cameraForward = -1, uvTransform = -1;
         GLint lightDirection = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
         GLint texture = -1, fill = -1, emptyColor = -1, edge = -1;
+        GLint lightViewProj = -1, shadowMap = -1, shadow = -1;
         std::uint32_t cameraStamp = 0;  // which camera pass its per-camera uniforms belong to
     };
     // Variants by kind and fog mode, compiled when first used (Init compiles the fog-less ones
     // to find a broken source at once).
     ProgramInfo programs[shaders::kProgramCount][shaders::kFogModes];
     bool programFailed = false;
+    bool shadowFailed = false;  // the GL has no depth-texture target: no shadows, said once
     int fogMode = 0;  // of the camera being drawn
 
     GLuint instanceVbo = 0, streamVbo = 0, streamVao = 0, whiteTexture = 0;
@@ -202,6 +210,13 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> particleOrder;
     std::vector<float> particleDepth;
     std::uint32_t shadowFirst = 0, shadowCount = 0;
+
+    // The light's shadow map (made when a light first asks for shadows) and, for the camera
+    // being drawn, whether it is in use and how it maps the world.
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    bool shadowsOn = false;
+    Matrix4x4 lightViewProj;
+    float shadowStrength = 0, shadowTexel = 0;
 
     // Per-camera view.
     Vector3 cameraPosition{}, cameraForward{}, cameraRight{}, cameraUp{};
@@ -237,6 +252,10 @@ struct Renderer::Impl {
     Item& NewItem(const Material& m, bool mesh);
     void BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out);
     void BuildShadows(RenderWorld& rw);
+    /// Draws the lit opaque batches into the shadow map from the first light, when it casts
+    /// shadows; sets shadowsOn and lightViewProj for the camera pass that follows.
+    void RenderShadowMap(const RenderWorld& rw, const std::vector<Batch>& batches);
+    bool MakeShadowTarget();
     void BuildStream(const Item& item);
     void Quad(const Vector3 corners[4], const Vector2 uv[4], Color c);
     void DrawBatches(const std::vector<Batch>& batches, const RenderWorld& rw);
@@ -311,9 +330,13 @@ bool Renderer::Impl::CompileProgram(int kind, int fog, std::string& error) {
     info.fill = glGetUniformLocation(prog, "u_fill");
     info.emptyColor = glGetUniformLocation(prog, "u_emptyColor");
     info.edge = glGetUniformLocation(prog, "u_edge");
+    info.lightViewProj = glGetUniformLocation(prog, "u_lightViewProj");
+    info.shadowMap = glGetUniformLocation(prog, "u_shadowMap");
+    info.shadow = glGetUniformLocation(prog, "u_shadow");
     glUseProgram(prog);
     boundProgram = prog;
     if (info.texture >= 0) glUniform1i(info.texture, 0);
+    if (info.shadowMap >= 0) glUniform1i(info.shadowMap, kShadowUnit);
     if (info.uvTransform >= 0) glUniform4f(info.uvTransform, 1, 1, 0, 0);
     return true;
 }
@@ -407,6 +430,7 @@ void Renderer::Impl::Shutdown() {
         meshes.clear();
         textures.clear();
         instanceVbo = streamVbo = streamVao = whiteTexture = 0;
+        shadowFbo = shadowTexture = 0;
         instanceCapacity = streamCapacity = 0;
         ui.Shutdown(true);
         programFailed = false;
@@ -427,6 +451,10 @@ void Renderer::Impl::Shutdown() {
     meshes.clear();
     for (auto& [key, t] : textures) glDeleteTextures(1, &t.id);
     textures.clear();
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+    shadowFbo = shadowTexture = 0;
+    shadowFailed = false;
     if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
     if (streamVbo) glDeleteBuffers(1, &streamVbo);
     if (streamVao) glDeleteVertexArrays(1, &streamVao);
@@ -928,6 +956,10 @@ Renderer::Impl::ProgramInfo* Renderer::Impl::UseProgram(int kind, const RenderWo
         glUniform3f(p.lightDirection, dir.x, dir.y, dir.z);
         glUniform3f(p.lightColor, color.r, color.g, color.b);
     }
+    if (p.lightViewProj >= 0) {
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, &lightViewProj.m[0][0]);
+        glUniform3f(p.shadow, shadowTexel, shadowStrength, kShadowDepthBias);
+    }
     if (p.fog >= 0) {
         glUniform3f(p.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
         if (fogMode == 1) {
@@ -984,7 +1016,10 @@ void Renderer::Impl::BindTexture(GLuint t) {
 void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, const RenderWorld& rw) {
     for (const Batch& b : batches) {
         const Item& k = *b.key;
-        const ProgramInfo* found = UseProgram(k.program, rw);
+        int program = k.program;
+        if (shadowsOn && program == shaders::kMeshLit) program = shaders::kMeshLitShadow;
+        if (shadowsOn && program == shaders::kMeshLitTex) program = shaders::kMeshLitTexShadow;
+        const ProgramInfo* found = UseProgram(program, rw);
         if (!found) continue;
         const ProgramInfo& p = *found;
         SetBlend(k.blend);
@@ -1127,8 +1162,15 @@ void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width,
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), stream.data());
     }
 
+    RenderShadowMap(rw, opaqueBatches);
+    if (shadowsOn) {
+        glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+    }
     DrawBatches(opaqueBatches, rw);
-    const ProgramInfo* circle = shadowCount > 0 ? UseProgram(shaders::kStreamCircle, rw) : nullptr;
+    // Blob shadows stand in for real ones: none while the light casts them.
+    const ProgramInfo* circle = shadowCount > 0 && !shadowsOn ? UseProgram(shaders::kStreamCircle, rw) : nullptr;
     if (circle) {
         SetBlend(static_cast<int>(BlendFactor::SrcAlpha) * 11 + static_cast<int>(BlendFactor::OneMinusSrcAlpha));
         SetCull(kCullNone);
@@ -1146,6 +1188,123 @@ void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width,
         ++stats.drawCalls;
     }
     DrawBatches(transparentBatches, rw);
+    if (shadowsOn) {
+        // Leave no depth texture bound to a unit a later pass might sample as colour.
+        glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+}
+
+bool Renderer::Impl::MakeShadowTarget() {
+    if (shadowFbo) return true;
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    // Compared, not read: each tap answers how much of a 2x2 footprint is lit.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    boundTexture = ~0u;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        Debug::LogError("Renderer: no shadow map on this GL (depth texture target incomplete); drawing without");
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowTexture);
+        shadowFbo = shadowTexture = 0;
+        shadowFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void Renderer::Impl::RenderShadowMap(const RenderWorld& rw, const std::vector<Batch>& batches) {
+    shadowsOn = false;
+    if (rw.lights.empty() || shadowFailed) return;
+    const Light& light = *rw.lights.front();
+    if (!light.shadows || !(light.shadowStrength > 0) || !(light.shadowDistance > 0)) return;
+    bool anyLit = false;
+    for (const Batch& b : batches)
+        anyLit = anyLit || (b.key->mesh && (b.key->program == shaders::kMeshLit || b.key->program == shaders::kMeshLitTex));
+    if (!anyLit || !MakeShadowTarget()) return;
+
+    // An orthographic box along the light around the part of the view that matters: a sphere
+    // half the shadow distance wide, centred that far ahead of the camera. Its centre moves in
+    // whole texels of the map, so edges do not crawl as the camera glides.
+    const float radius = light.shadowDistance * 0.5f;
+    const Quaternion q = light.transform()->rotation();
+    const Vector3 f = (q * Vector3::forward()).normalized();
+    const Vector3 r = (q * Vector3::right()).normalized();
+    const Vector3 u = (q * Vector3::up()).normalized();
+    const Vector3 focus = cameraPosition + cameraForward * radius;
+    const float texel = 2.0f * radius / static_cast<float>(kShadowMapSize);
+    const float fx = std::floor(Vector3::Dot(focus, r) / texel) * texel;
+    const float fy = std::floor(Vector3::Dot(focus, u) / texel) * texel;
+    const float fz = Vector3::Dot(focus, f);
+    // Casters up to four radii toward the light (tall things behind the box still cast into it).
+    const float nearZ = fz - 4.0f * radius, farZ = fz + radius;
+    Matrix4x4 m;  // world -> light clip space, rows r, u, f scaled to -1..1
+    const Vector3 axes[3] = {r, u, f};
+    const float centre[3] = {fx, fy, (nearZ + farZ) * 0.5f};
+    const float half[3] = {radius, radius, (farZ - nearZ) * 0.5f};
+    for (int row = 0; row < 3; ++row) {
+        m.m[0][row] = axes[row].x / half[row];
+        m.m[1][row] = axes[row].y / half[row];
+        m.m[2][row] = axes[row].z / half[row];
+        m.m[3][row] = -centre[row] / half[row];
+    }
+    lightViewProj = m;
+    shadowTexel = 1.0f / static_cast<float>(kShadowMapSize);
+    shadowStrength = Mathf::Clamp01(light.shadowStrength);
+
+    GLint previous = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    SetDepthWrite(true);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    SetBlend(static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero));
+    SetCull(kCullNone);  // thin walls and open shapes cast from both sides
+    // Slope-scaled bias in the map itself: lit faces do not shadow themselves.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    if (ProgramInfo* p = UseProgram(shaders::kMeshDepth, rw)) {
+        glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &lightViewProj.m[0][0]);
+        p->cameraStamp = 0;  // the camera's own matrix goes back on its next use
+        for (const Batch& b : batches) {
+            const Item& k = *b.key;
+            if (!k.mesh || (k.program != shaders::kMeshLit && k.program != shaders::kMeshLitTex)) continue;
+            const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
+            glBindVertexArray(k.mesh->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            for (GLuint a = 0; a < 4; ++a)
+                glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.first) * 4), static_cast<GLsizei>(b.count));
+            stats.triangles += static_cast<int>(range.count / 3 * b.count);
+            ++stats.drawCalls;
+        }
+        shadowsOn = true;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,9 @@ const char* Defines(Program p) {
         case kStream: return "";
         case kStreamTex: return "#define TEXTURE\n";
         case kStreamCircle: return "#define CIRCLE\n";
+        case kMeshLitShadow: return "#define INSTANCED\n#define LIT\n#define SHADOW\n";
+        case kMeshLitTexShadow: return "#define INSTANCED\n#define LIT\n#define TEXTURE\n#define SHADOW\n";
+        case kMeshDepth: return "#define INSTANCED\n#define DEPTH_ONLY\n";
         default: return "";
     }
 }
@@ -47,6 +50,11 @@ uniform vec4 u_uvTransform;
 uniform vec3 u_lightDirection;  // the way the light travels
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
+#endif
+#ifdef SHADOW
+uniform mat4 u_lightViewProj;
+out vec3 v_shadowCoord;  // the point in the shadow map: uv and depth, 0..1
+out vec3 v_direct;       // the direct light reaching the surface when nothing is in the way
 #endif
 out vec2 v_uv;
 out vec4 v_color;
@@ -75,7 +83,14 @@ void main() {
     // per-pixel result for them at a fraction of the cost.
     float len = length(normal);
     float diffuse = len > 0.0 ? max(dot(normal / len, -u_lightDirection), 0.0) : 0.0;
+#ifdef SHADOW
+    // The light is split: ambient and direct meet per pixel, where the shadow map is read.
+    v_direct = u_lightColor * diffuse;
+    vec4 ls = u_lightViewProj * vec4(world, 1.0);
+    v_shadowCoord = ls.xyz * 0.5 + 0.5;
+#else
     v_color.rgb *= u_ambient + u_lightColor * diffuse;
+#endif
 #endif
     v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
     v_depth = dot(world - u_cameraPosition, u_cameraForward);
@@ -102,8 +117,19 @@ uniform vec4 u_emptyColor;
 #ifdef CIRCLE
 uniform float u_edge;           // radius where the soft edge starts (1 = the rim)
 #endif
+#ifdef SHADOW
+in vec3 v_shadowCoord;
+in vec3 v_direct;
+uniform vec3 u_ambient;
+uniform highp sampler2DShadow u_shadowMap;
+uniform vec3 u_shadow;  // x: one texel of the map, y: strength, z: depth bias
+#endif
 
 void main() {
+#ifdef DEPTH_ONLY
+    o_color = vec4(1.0);
+    return;
+#endif
     vec4 c = v_color;
 #ifdef TEXTURE
     c *= texture(u_texture, v_uv);
@@ -117,6 +143,17 @@ void main() {
 #endif
 #if defined(TEXTURE) || defined(CIRCLE) || defined(FILL)
     if (c.a <= 0.0) discard;
+#endif
+#ifdef SHADOW
+    // One compared tap, filtered: the hardware weighs the 2x2 texels around the point, which
+    // gives a soft one-texel edge at the price of one lookup (a software rasteriser pays per tap).
+    // Outside the map nothing is shadowed, computed without branches, as a software rasteriser
+    // runs both sides of one.
+    vec3 sc = v_shadowCoord;
+    float seen = texture(u_shadowMap, vec3(sc.xy, sc.z - u_shadow.z));
+    vec3 inside = step(vec3(0.0), sc) * step(sc, vec3(1.0));
+    float lit = 1.0 - (1.0 - seen) * u_shadow.y * inside.x * inside.y * inside.z;
+    c.rgb *= u_ambient + v_direct * lit;
 #endif
     // The fog mode is part of the variant: a software rasteriser runs every side of a branch.
 #if defined(FOG_LINEAR)

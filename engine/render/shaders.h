@@ -12,6 +12,9 @@ enum Program {
     kStream,         // prebuilt world-space triangles with vertex colour
     kStreamTex,      // ... textured (sprites, text, textured particles)
     kStreamCircle,   // ... soft round mask from the uvs (particles, blob shadows)
+    kMeshLitShadow,     // kMeshLit receiving the light's shadow map
+    kMeshLitTexShadow,  // kMeshLitTex receiving it
+    kMeshDepth,         // instanced, depth only: the shadow map pass
     kProgramCount
 };
 

@@ -255,6 +255,52 @@ TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
     EXPECT_EQ(second->gameObject()->GetComponent<Probe>(), second);
 }
 
+// DestroyImmediate from inside Update: the objects further down the same update list are
+// skipped from then on, never called through freed memory, and the list goes on in order.
+TEST_F(Lifecycle, DestroyImmediateDuringUpdateSkipsTheDeadAndKeepsTheWalk) {
+    Probe* killer = MakeProbe("Killer");
+    std::vector<Probe*> victims;
+    for (int i = 0; i < 3; ++i) victims.push_back(MakeProbe("V" + std::to_string(i)));
+    MakeProbe("Last");
+    bool armed = false;
+    killer->hook = [&](Probe&, std::string_view cb) {
+        if (cb != "Update" || !armed) return;
+        armed = false;
+        DestroyImmediate(victims[0]->gameObject());
+        DestroyImmediate(victims[2]->gameObject());
+    };
+    Frames(1);
+    const Ref<Probe> gone = victims[0];
+    armed = true;
+    Calls().clear();
+    world.Frame(1.0f / 60);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(CountOf("V0.Update") + CountOf("V2.Update"), 0);
+    EXPECT_EQ(CountOf("V1.Update"), 1);
+    EXPECT_EQ(CountOf("Last.Update"), 1);
+    Calls().clear();
+    Frames(2);
+    EXPECT_EQ(CountOf("V1.Update"), 2);
+    EXPECT_EQ(CountOf("Last.Update"), 2);
+}
+
+// Many roots destroyed in one frame: the survivors keep their order and every list forgets the
+// dead ones, in one frame and on the next.
+TEST_F(Lifecycle, ManyRootsDestroyedInOneFrameLeaveTheRestInOrder) {
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 50; ++i) probes.push_back(MakeProbe("P" + std::to_string(i)));
+    Frames(1);
+    for (int i = 0; i < 50; i += 2) Destroy(probes[static_cast<std::size_t>(i)]->gameObject());
+    world.Frame(1.0f / 60);
+    ASSERT_EQ(world.roots().size(), 25u);
+    for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(world.roots()[i]->name(), "P" + std::to_string(2 * i + 1));
+    Calls().clear();
+    Frames(1);
+    EXPECT_EQ(CountOf("P0.Update"), 0);
+    EXPECT_EQ(CountOf("P1.Update"), 1);
+    EXPECT_EQ(CountOf("P49.Update"), 1);
+}
+
 // The handle table reuses a freed slot; the new generation keeps every old Ref at none.
 TEST_F(Lifecycle, ReusedSlotDoesNotReviveAnOldRef) {
     GameObject* old = CreateGameObject("Old");
