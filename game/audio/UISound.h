@@ -22,6 +22,9 @@ public:
     Ref<Image> musicImage;
 
     void Awake() override;
+    /// Shows the switch's current state: the panel may first open long after the sound manager
+    /// loaded it (the icon in content is only a placeholder).
+    void OnEnable() override;
 
     /// `soundImage` shows soundOnSprite (true) or soundOffSprite; nothing while no panel lives.
     static void UpdateSoundIcon(bool isSound);
@@ -31,6 +34,7 @@ public:
     static void Describe(TypeBuilder<UISound>& t);
 
 private:
+    void ShowSoundIcon(bool isSound);
     static inline Ref<UISound> instance_;
 };
 

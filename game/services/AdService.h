@@ -63,7 +63,8 @@ public:
     /// ad removal is owned), the interstitial and the rewarded video. Nothing when `adsOff`.
     void Init();
 
-    /// Puts the banner on screen when allowed and one exists, and reports "banner_shown". With
+    /// Puts the banner on screen when allowed and loaded, and reports "banner_shown". A banner
+    /// still loading is meant to show: it comes on screen (and is reported) once it loads. With
     /// no banner yet it changes nothing (a banner loading later stays hidden until the next call).
     static void ShowBanner();
     /// Takes the banner off screen (and remembers it should stay off).
@@ -92,6 +93,9 @@ public:
 private:
     bool IsAdRemoved() const;
     void SetBannerObject(bool on);
+    // The strip and the loaded view on screen; "banner_shown" when asked by ShowBanner (every
+    // call) or when a load brings it on screen.
+    void PutBannerOnScreen(bool report);
     void OnSdkReady();
     void RequestBanner();
     void RequestInterstitial();
@@ -112,6 +116,8 @@ private:
     EventConnection bannerLoaded_, bannerFailed_;
     EventConnection interstitialLoaded_, interstitialFailed_, interstitialClosed_;
     EventConnection rewardedFailed_, rewardedEarned_, rewardedClosed_;
+    // Whether the strip and a loaded banner are on screen now.
+    bool bannerOnScreen_ = false;
     static inline Ref<AdService> instance_;
 };
 
