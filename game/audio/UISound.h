@@ -2,6 +2,7 @@
 // Swaps the sound (and music) on/off icon of the menu's settings drop-down.
 #include <string>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -35,7 +36,7 @@ public:
 
 private:
     void ShowSoundIcon(bool isSound);
-    static inline Ref<UISound> instance_;
+    static inline GameStatic<Ref<UISound>> instance_;
 };
 
 }  // namespace drelk

@@ -1,5 +1,6 @@
 #pragma once
 // A busy overlay shown while the store works.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -26,7 +27,7 @@ public:
     }
 
 private:
-    static inline Ref<LoaderService> instance_;
+    static inline GameStatic<Ref<LoaderService>> instance_;
 };
 
 }  // namespace drelk

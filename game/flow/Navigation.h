@@ -10,6 +10,7 @@
 // incentive popup; on the shop, go back to the game-over screen when the shop was opened from
 // it, else reload (menu); during play nothing; otherwise ask
 // "ARE YOU SURE YOU WANT TO EXIT??" ("YES" quits).
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -62,7 +63,7 @@ private:
     Sequence FadeOut();
     void OnSceneLoaded(int index);
 
-    static inline Ref<Navigation> instance_;
+    static inline GameStatic<Ref<Navigation>> instance_;
     EventConnection sceneLoaded_;
     SequenceHandle fade_;  // the cover's running fade (in with its load, or out)
 };

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -78,7 +79,7 @@ private:
     void SetCanvasShown(bool on);
     void CloseOp() { Close(nullptr); }
     void OpenRevivePopUpOp() { OpenRevivePopUp(nullptr, nullptr); }
-    static inline Ref<PopUp> instance_;
+    static inline GameStatic<Ref<PopUp>> instance_;
 };
 
 }  // namespace drelk

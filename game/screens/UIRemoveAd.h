@@ -1,6 +1,7 @@
 #pragma once
 // Holder of the shop's remove-ads button; the ad service shows or hides it once it knows whether
 // ad removal has been bought. The first one created takes the slot.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -24,7 +25,7 @@ public:
     static void Describe(TypeBuilder<UIRemoveAd>& t);
 
 private:
-    static inline Ref<UIRemoveAd> instance_;
+    static inline GameStatic<Ref<UIRemoveAd>> instance_;
 };
 
 }  // namespace drelk

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/ads.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
@@ -118,7 +119,7 @@ private:
     EventConnection rewardedFailed_, rewardedEarned_, rewardedClosed_;
     // Whether the strip and a loaded banner are on screen now.
     bool bannerOnScreen_ = false;
-    static inline Ref<AdService> instance_;
+    static inline GameStatic<Ref<AdService>> instance_;
 };
 
 }  // namespace drelk
