@@ -5,7 +5,7 @@
 // two runs in one process (tests, the level check) calls it, so a second run starts as a fresh
 // app would and no static can be left out of that reset by forgetting to list it.
 //
-//   static inline GameStatic<bool> isSound{true};        // reads and writes like a bool
+//   static inline GameStatic<bool> isSound = true;        // reads and writes like a bool
 //   static inline GameStatic<Ref<UISound>> instance_;     // and like a Ref: instance_.get()
 //   static inline GameStatic<Event<>> OnStoreInitialized; // back to no subscriber
 //
@@ -22,7 +22,7 @@ namespace drelk {
 
 namespace GameStatics {
 /// Puts every registered static back to its first value. Call between runs, never while a
-/// scene is alive (a live component's registration would be forgotten).
+/// scene is alive (a live singleton would lose its Instance, a live subscriber its event).
 void ResetAll();
 /// Registers `reset`, called with `self` by ResetAll (the statics' own constructors do this).
 void Register(void* self, void (*reset)(void*));
