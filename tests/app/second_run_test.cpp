@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,11 @@ std::vector<std::string> RunInProcess(const std::string& args, const fs::path& d
     for (int fd : {outFd, errFd, savedOut, savedErr}) ::close(fd);
     EXPECT_EQ(code, 0) << ReadFile(err);
 
+    // Local time stamps (a rating or offer wait started) differ between runs a second apart.
+    const std::regex stamp(R"("\d{4}_\d{1,2}_\d{1,2}_\d{1,2}_\d{1,2}_\d{1,2}")");
     std::vector<std::string> lines;
     std::istringstream text(ReadFile(out));
-    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    for (std::string l; std::getline(text, l);) lines.push_back(std::regex_replace(l, stamp, "\"<time>\""));
     return lines;
 }
 
