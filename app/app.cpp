@@ -71,6 +71,11 @@ int RunApp(int argc, char** argv) {
     std::unique_ptr<DesktopBackend> desktop;
     std::unique_ptr<HeadlessPicture> picture;
     Session session;
+    // A run that follows another in this process starts as a fresh app would; before anything
+    // below subscribes to the game's events.
+    const std::uint64_t seed = opt.seed ? *opt.seed
+                                        : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    ResetGameProcess(seed);
     Trace trace(opt.trace, stdout, session.world());
     std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open(dataDir + "/settings.db");
     session.UseSettings(store.get());
@@ -140,9 +145,6 @@ int RunApp(int argc, char** argv) {
     world.time.targetFrameRate = opt.fps;
     session.input().screenWidth = opt.width;
     session.input().screenHeight = opt.height;
-    const std::uint64_t seed = opt.seed ? *opt.seed
-                                        : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    Random::InitState(seed);
     if (opt.level) {
         const int n = *opt.level;
         store->SetInt("LEVEL_KEY", n);

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "game/economy/ScoreManager.h"
-#include "game/flow/GlobalData.h"
-#include "game/flow/LevelController.h"
+#include "game/foundation/GameStatic.h"
 #include "game/register.h"
 #include "platform/application.h"
 #include "platform/engine.h"
@@ -161,9 +159,9 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 void ResetGameProcess(std::uint64_t seed) {
-    GlobalData::ResetAll();
-    LevelController::currentLevelProgression = 0;
-    ScoreManager::score = 0;
+    // Every static of the game (flags, progress, score, switches, live singletons, static
+    // events) registered itself with its first value.
+    GameStatics::ResetAll();
     Application::ResetForTests();
     Time::SetTimeScale(1);
     Random::InitState(seed);

@@ -54,9 +54,11 @@ std::string DefaultContentDir(const char* argv0);
 void RegisterAllTypes();
 /// Appends the bytes of the file at `path` to `out`; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& out);
-/// Resets what outlives a scene in this process (game flags, static level progress and score,
-/// time scale, quit request) and seeds the random state, so a run that follows another starts as
-/// a fresh app would. Needs the run's world current (the time scale is the world's).
+/// Resets what outlives a scene in this process (every game static, see
+/// game/foundation/GameStatic.h; the time scale and the quit request) and seeds the random
+/// state, so a run that follows another starts as a fresh app would. Call before the run's
+/// scene is built and before anything subscribes to the game's static events (they are
+/// emptied). Needs the run's world current (the time scale is the world's).
 void ResetGameProcess(std::uint64_t seed);
 
 }  // namespace drelk

@@ -1,10 +1,13 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "engine/core/world.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
+#include "platform/engine/registry.h"
 
 namespace drelk {
 
@@ -30,14 +33,42 @@ SequenceHandle Scheduler::Start(Component& owner, detail::SequenceCoro coro) {
     return handle;
 }
 
+namespace {
+
+// The text of what a sequence threw, for its error line.
+std::string ThrownText(detail::SequencePromise& promise) {
+#if defined(__cpp_exceptions)
+    try {
+        if (promise.error) std::rethrow_exception(promise.error);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+    }
+#else
+    (void)promise;
+#endif
+    return "an unknown exception";
+}
+
+}  // namespace
+
 void Scheduler::Resume(Entry& e) {
     if (e.dead || e.running) return;
     e.wait = {};
     e.running = true;
+    // Read before running: the sequence may destroy its own component.
+    const TypeInfo& type = e.owner->Type();
     ++walking_;  // keeps `e` in place while it runs
     e.coro.resume();
     --walking_;
     e.running = false;
+    if (e.coro.promise().failed) {
+        // One broken sequence must not take the frame (or the game) down with it: it is stopped
+        // below, like a finished one, and said once. Its owner is gone if it stopped itself.
+        std::string where = "a timed sequence of " + type.name;
+        if (!e.stopRequested) where += " on '" + e.owner->gameObject()->name() + "'";
+        Debug::LogError("Exception in " + where + ": " + ThrownText(e.coro.promise()) + "; the sequence is stopped");
+    }
     if (e.coro.done() || e.stopRequested) {
         Kill(e);
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "game/foundation/ObjectPool.h"
 #include "platform/audio.h"
 #include "platform/engine/handle.h"
@@ -29,7 +30,7 @@ public:
     /// The first sound manager created, while it is alive (a later one does not take over).
     static SoundManager* Instance() { return instance_.get(); }
     /// Sound on (true) or off; loaded by CheckSound, changed only by ToggleSound.
-    static inline bool isSound = true;
+    static inline GameStatic<bool> isSound = true;
 
     // Cues (content).
     Ref<AudioSource> button, menuBG, gameplayBG, levelStart, levelFinish, gameOver, win, run, throwSword, power,
@@ -76,7 +77,7 @@ public:
 
 private:
     Sequence StopWithFade(Ref<AudioSource> source);
-    static inline Ref<SoundManager> instance_;
+    static inline GameStatic<Ref<SoundManager>> instance_;
 };
 
 }  // namespace drelk

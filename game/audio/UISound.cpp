@@ -1,5 +1,7 @@
 #include "game/audio/UISound.h"
 
+#include "game/audio/SoundManager.h"
+
 namespace drelk {
 
 void UISound::Describe(TypeBuilder<UISound>& t) {
@@ -15,9 +17,14 @@ void UISound::Awake() {
     if (!instance_) instance_ = this;
 }
 
+void UISound::OnEnable() { ShowSoundIcon(SoundManager::isSound); }
+
+void UISound::ShowSoundIcon(bool isSound) {
+    if (soundImage) soundImage->SetSprite(isSound ? soundOnSprite : soundOffSprite);
+}
+
 void UISound::UpdateSoundIcon(bool isSound) {
-    UISound* self = Instance();
-    if (self && self->soundImage) self->soundImage->SetSprite(isSound ? self->soundOnSprite : self->soundOffSprite);
+    if (UISound* self = Instance()) self->ShowSoundIcon(isSound);
 }
 
 void UISound::UpdateMusicIcon(bool isMusic) {

@@ -2,6 +2,7 @@
 // Swaps the sound (and music) on/off icon of the menu's settings drop-down.
 #include <string>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -22,6 +23,9 @@ public:
     Ref<Image> musicImage;
 
     void Awake() override;
+    /// Shows the switch's current state: the panel may first open long after the sound manager
+    /// loaded it (the icon in content is only a placeholder).
+    void OnEnable() override;
 
     /// `soundImage` shows soundOnSprite (true) or soundOffSprite; nothing while no panel lives.
     static void UpdateSoundIcon(bool isSound);
@@ -31,7 +35,8 @@ public:
     static void Describe(TypeBuilder<UISound>& t);
 
 private:
-    static inline Ref<UISound> instance_;
+    void ShowSoundIcon(bool isSound);
+    static inline GameStatic<Ref<UISound>> instance_;
 };
 
 }  // namespace drelk

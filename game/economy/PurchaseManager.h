@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/economy/ItemInfo.h"
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -43,7 +44,7 @@ public:
 
     /// `OnSelect(info, notEnoughCurrency)`: an item was selected (false), or picking a locked item
     /// failed for lack of coins (true).
-    static inline Event<ItemInfo*, bool> OnSelectItem;
+    static inline GameStatic<Event<ItemInfo*, bool>> OnSelectItem;
 
     /// Scratch list of the catalogue ids not owned (the random unlock).
     std::vector<std::string> notPurchasedItemList;
@@ -116,7 +117,7 @@ private:
     void SelectOp(GameObject* item);
     void GrantDefaultItems();
     void SubscribePurchaseResults();
-    static inline Ref<PurchaseManager> instance_;
+    static inline GameStatic<Ref<PurchaseManager>> instance_;
     EventConnection storeInitialized_;
     EventConnection purchaseComplete_;
 };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -28,9 +29,9 @@ public:
     static ScoreManager* Instance() { return instance_.get(); }
 
     /// Score of the current game (a whole number); 0 when the app starts.
-    static inline double score = 0;
+    static inline GameStatic<double> score = 0;
     /// Set once the celebration sequence has run.
-    static inline bool isCelebrated = false;
+    static inline GameStatic<bool> isCelebrated = false;
 
     /// HUD objects that the gift screens hide while they are open (content).
     Ref<GameObject> rubyParent;
@@ -68,7 +69,7 @@ private:
     // Content event lists reach the static operations through these.
     void ResetScoreOp() { ResetScore(); }
     void IncreaseScoreOp(int s) { IncreaseScore(s); }
-    static inline Ref<ScoreManager> instance_;
+    static inline GameStatic<Ref<ScoreManager>> instance_;
 };
 
 }  // namespace drelk

@@ -14,7 +14,7 @@ namespace {
 
 // The service may answer after the store that asked was destroyed with its scene, so it talks to
 // this static listener, which forwards to the static operations (they act on the live store).
-class ForwardingListener final : public StoreListener {
+class ForwardingListener : public StoreListener {
 public:
     void OnInitialized(StoreController& controller, ExtensionProvider& extensions) override {
         StoreManager::OnInitialized(controller, extensions);
@@ -28,7 +28,7 @@ public:
     }
 };
 
-ForwardingListener gListener;
+GameStatic<ForwardingListener> gListener;
 
 std::string CurrencyOf(const std::string& virtualCurrencyID) {
     return virtualCurrencyID.empty() ? std::string(StoreManager::DEFAULT_VIRTUAL_CURENCY) : virtualCurrencyID;

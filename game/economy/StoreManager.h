@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -123,9 +124,9 @@ public:
     static StoreManager* instance() { return instance_.get(); }
 
     /// `PurchaseComplete(id, success)`: after every purchase attempt that ends and every grant.
-    static inline Event<std::string, bool> OnPurchaseComplete;
+    static inline GameStatic<Event<std::string, bool>> OnPurchaseComplete;
     /// `StoreInitialized()`: the purchasing service has initialised.
-    static inline Event<> OnStoreInitialized;
+    static inline GameStatic<Event<>> OnStoreInitialized;
 
     /// The app's package identifier followed by ".removead".
     static std::string RemoveAdProductId();
@@ -207,15 +208,15 @@ private:
     void BuyRemoveAdOp() { BuyRemoveAd(); }
     void RestoreOp() { Restore(); }
 
-    static inline Ref<StoreManager> instance_;
+    static inline GameStatic<Ref<StoreManager>> instance_;
     // Non-owning: the installed service owns them and keeps them valid while it is installed.
-    static inline StoreController* m_StoreController = nullptr;
-    static inline ExtensionProvider* m_StoreExtensionProvider = nullptr;
+    static inline GameStatic<StoreController*> m_StoreController = nullptr;
+    static inline GameStatic<ExtensionProvider*> m_StoreExtensionProvider = nullptr;
     // Static, not per component: the service answers the static listener, which outlives the
     // scene whose store asked, so a purchase waiting for initialisation survives a reload.
-    static inline std::string waitProductIdToBuy;
+    static inline GameStatic<std::string> waitProductIdToBuy;
     // An initialisation was asked for and has not been answered.
-    static inline bool initializing_ = false;
+    static inline GameStatic<bool> initializing_{false};
     EventConnection sceneLoaded_;
     bool started_ = false;
 };

@@ -3,6 +3,7 @@
 // signal that the game reset raises so the level's spawners create their enemies.
 //
 // One per game scene, reached as `Controller::self->enemyController` (the hub links it).
+#include "game/foundation/GameStatic.h"
 #include "game/foundation/ObjectPool.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
@@ -18,7 +19,7 @@ class EnemyController : public Component {
     DRELK_COMPONENT(EnemyController, Component)
 public:
     /// The spawn signal. Every enabled EnemySpawner is subscribed; it lives for the whole run.
-    static inline TriggerToSpawn OnSpawnTriggered;
+    static inline GameStatic<TriggerToSpawn> OnSpawnTriggered;
 
     /// Templates of every enemy projectile, indexed by a gun's `weaponIndex` and a shooter's
     /// `poolIndex` (content).

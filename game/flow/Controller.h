@@ -3,6 +3,7 @@
 // camera, player, game, level and enemy controllers, as `Controller::self()->levelController`.
 // The five links are set in the scene; none is looked up by name or type, and a missing one is
 // a content fault.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -35,7 +36,7 @@ public:
     static void Describe(TypeBuilder<Controller>& t);
 
 private:
-    static inline Ref<Controller> self_;
+    static inline GameStatic<Ref<Controller>> self_;
 };
 
 }  // namespace drelk

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps one services object alive across every reload of the game scene: the first one created
 // registers and is kept; the copy each reload brings destroys its own object on creation.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -18,7 +19,7 @@ public:
     void Awake() override;
 
 private:
-    static inline Ref<DontDestroy> instance_;
+    static inline GameStatic<Ref<DontDestroy>> instance_;
 };
 
 }  // namespace drelk

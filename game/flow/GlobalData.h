@@ -1,4 +1,5 @@
 #pragma once
+#include "game/foundation/GameStatic.h"
 // The game flags: four static booleans that say where the current game stands. They start
 // false when the app starts and survive every reload of the game scene (only statics, the
 // settings store and the object kept across loads carry anything from one game to the next).
@@ -15,10 +16,10 @@
 namespace drelk {
 
 struct GlobalData {
-    static inline bool isInGamePlay = false;
-    static inline bool isGameOver = false;
-    static inline bool isToMove = false;
-    static inline bool isReviveTaken = false;
+    static inline GameStatic<bool> isInGamePlay = false;
+    static inline GameStatic<bool> isGameOver = false;
+    static inline GameStatic<bool> isToMove = false;
+    static inline GameStatic<bool> isReviveTaken = false;
 
     /// All four back to false, as at app start (tests, a fresh session).
     static void ResetAll() { isInGamePlay = isGameOver = isToMove = isReviveTaken = false; }

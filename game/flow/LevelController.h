@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/flow/EnvironmentProperty.h"
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -44,7 +45,7 @@ public:
     /// Target progress count of the current level (its scene value is the base of the target).
     int totalLevelProgression = 0;
     /// Progress made in the current level; static, so a revive's reload keeps it.
-    static inline int currentLevelProgression = 0;
+    static inline GameStatic<int> currentLevelProgression = 0;
     /// Added to the target on every level but the first.
     int levelIncrement = 3;
     /// Outcome of the level that ended (false until then).

@@ -5,6 +5,7 @@
 // store takes it down when the purchase ends, with `Fail` when the purchase could not even start
 // (the store is not there), and the overlay gives up by itself after `timeout` seconds of real
 // time (a store that never answers). Giving up shows `failedMessage` for `messageTime` seconds.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    static inline Ref<LoaderService> instance_;
+    static inline GameStatic<Ref<LoaderService>> instance_;
     float shownFor_ = 0;
     float messageFor_ = 0;
 };

@@ -11,6 +11,7 @@
 // start of its opening zoom; while it is closing, let it finish); close the incentive popup; on
 // the shop, go back to the game-over screen when the shop was opened from it, else reload
 // (menu); during play nothing; otherwise ask "ARE YOU SURE YOU WANT TO EXIT??" ("YES" quits).
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -63,7 +64,7 @@ private:
     Sequence FadeOut();
     void OnSceneLoaded(int index);
 
-    static inline Ref<Navigation> instance_;
+    static inline GameStatic<Ref<Navigation>> instance_;
     EventConnection sceneLoaded_;
     SequenceHandle fade_;  // the cover's running fade (in with its load, or out)
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/foundation/Actions.h"
+#include "game/foundation/GameStatic.h"
 #include "game/screens/UIPage.h"
 #include "platform/engine/time.h"
 #include "platform/ui.h"
@@ -19,7 +20,7 @@ UIPage* PageOf(GameObject& page) {
 }  // namespace
 
 Event<const std::string&>& UI::pageChanged() {
-    static Event<const std::string&> event;
+    static GameStatic<Event<const std::string&>> event;
     return event;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -81,7 +82,7 @@ private:
     Sequence FadePanel(float alpha, float duration);
     Sequence HidePanel();
 
-    static inline Ref<UI> instance_;
+    static inline GameStatic<Ref<UI>> instance_;
     SequenceHandle panelHide_;
     bool swapBegun_ = false;
 };

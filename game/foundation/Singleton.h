@@ -9,6 +9,7 @@
 //   if (Conductor* c = Conductor::Instance()) c->Play();
 #include <string>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
@@ -32,7 +33,7 @@ public:
     }
 
 private:
-    static inline Ref<T> instance;
+    static inline GameStatic<Ref<T>> instance;
 };
 
 }  // namespace drelk

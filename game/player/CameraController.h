@@ -3,6 +3,7 @@
 // the target rotation that rotation zones change; before play and after a won level it eases
 // toward the player by `smoothSpeed` each frame (and after a win the spin component turns it);
 // after a lost level it freezes. The zoom shots are animations of the rig started by triggers.
+#include "game/foundation/GameStatic.h"
 #include "game/world/YRotation.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
@@ -17,7 +18,7 @@ class CameraController : public Component {
     DRELK_COMPONENT(CameraController, Component)
 public:
     /// The main camera, taken when the rig is created (the level colours its background).
-    static inline Ref<Camera> mainCam;
+    static inline GameStatic<Ref<Camera>> mainCam;
 
     Ref<Transform> target;         ///< what the rig follows (the player; the boss during its introduction)
     Ref<Transform> cameraParent;   ///< the rig's root, moved and turned

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/time.h"
 #include "platform/input.h"
 
 namespace drelk {
 
 Event<std::string, Vector3, Vector3>& SwipeGesture::OnSwipe() {
-    static Event<std::string, Vector3, Vector3> event;
+    static GameStatic<Event<std::string, Vector3, Vector3>> event;
     return event;
 }
 

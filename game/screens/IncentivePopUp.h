@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -81,7 +82,7 @@ private:
     void SetCanvasShown(bool on);
     GameObject* Window(bool isCoinPopUp) const { return (isCoinPopUp ? coinPopUpBox : popUpBox).get(); }
     void CloseOp() { Close(nullptr); }
-    static inline Ref<IncentivePopUp> instance_;
+    static inline GameStatic<Ref<IncentivePopUp>> instance_;
 };
 
 }  // namespace drelk

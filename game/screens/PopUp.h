@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -85,7 +86,7 @@ private:
     void CloseOp() { Close(nullptr); }
     void OpenRevivePopUpOp() { OpenRevivePopUp(nullptr, nullptr); }
     bool opening_ = false, closing_ = false;
-    static inline Ref<PopUp> instance_;
+    static inline GameStatic<Ref<PopUp>> instance_;
 };
 
 }  // namespace drelk

@@ -2,6 +2,7 @@
 // The character-gift screen: a car drives in with a gift box, bounces, and on a tap drives off
 // while the box moves to the centre, grows and opens. The content opens and closes the panel;
 // the sequences start when it is enabled. A tap while the box is opening does nothing.
+#include "game/foundation/GameStatic.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -59,7 +60,7 @@ public:
 private:
     Sequence DriveIn();
     Sequence Opening();
-    static inline Ref<UICharacterGift> instance_;
+    static inline GameStatic<Ref<UICharacterGift>> instance_;
 };
 
 }  // namespace drelk

@@ -8,6 +8,7 @@
 // box stays shut and `comeBackLater` shows instead.
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -68,7 +69,7 @@ private:
     Sequence DropIn();
     Sequence Opening();
     bool opened_ = false;  // this box has been opened (or is opening)
-    static inline Ref<UIFreeGift> instance_;
+    static inline GameStatic<Ref<UIFreeGift>> instance_;
 };
 
 }  // namespace drelk

@@ -1,5 +1,6 @@
 #pragma once
 // An information panel that content can hide (its close control binds Hide).
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -18,7 +19,7 @@ public:
     static void Describe(TypeBuilder<UIGameInfo>& t);
 
 private:
-    static inline Ref<UIGameInfo> instance_;
+    static inline GameStatic<Ref<UIGameInfo>> instance_;
 };
 
 }  // namespace drelk

@@ -10,6 +10,7 @@
 // score, writes the score labels, decides the rating prompt / interstitial and the offers.
 //
 // Animator parameter of the page's controller: bool "isToShow" (the menu part slides in).
+#include "game/foundation/GameStatic.h"
 #include "game/screens/UIPage.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
@@ -62,7 +63,7 @@ public:
     static void Describe(TypeBuilder<UIGameOver>& t);
 
 private:
-    static inline Ref<UIGameOver> instance_;
+    static inline GameStatic<Ref<UIGameOver>> instance_;
 };
 
 }  // namespace drelk

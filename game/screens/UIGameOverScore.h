@@ -1,6 +1,7 @@
 #pragma once
 // The score and best-score labels of the game-over page; each value goes to two labels (the page
 // shows it twice, in its two stages). Nothing is written while no live widget exists.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -25,7 +26,7 @@ public:
     static void Describe(TypeBuilder<UIGameOverScore>& t);
 
 private:
-    static inline Ref<UIGameOverScore> instance_;
+    static inline GameStatic<Ref<UIGameOverScore>> instance_;
 };
 
 }  // namespace drelk

@@ -2,6 +2,7 @@
 // The HUD page shown while the player runs a level: level number, score and the level's progress
 // bar. Its first frame marks the game as running. The level controller calls UpdateLevelUI and
 // then UpdateScore each time the level's progress changes.
+#include "game/foundation/GameStatic.h"
 #include "game/screens/UIPage.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -40,7 +41,7 @@ public:
     static void Describe(TypeBuilder<UIGamePlay>& t);
 
 private:
-    static inline Ref<UIGamePlay> instance_;
+    static inline GameStatic<Ref<UIGamePlay>> instance_;
 };
 
 }  // namespace drelk

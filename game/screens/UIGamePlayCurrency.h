@@ -1,6 +1,7 @@
 #pragma once
 // The coin balance label, on the menu, the HUD and the game-over page. The newest one created
 // takes the slot (each page brings its own); nothing is written while none lives.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -24,7 +25,7 @@ public:
     static void Describe(TypeBuilder<UIGamePlayCurrency>& t);
 
 private:
-    static inline Ref<UIGamePlayCurrency> instance_;
+    static inline GameStatic<Ref<UIGamePlayCurrency>> instance_;
 };
 
 }  // namespace drelk

@@ -1,6 +1,7 @@
 #pragma once
 // The score and best-score labels of the HUD. The static updates write nothing while no live
 // widget exists (before the HUD is created, or after it was destroyed).
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -27,7 +28,7 @@ public:
     static void Describe(TypeBuilder<UIGamePlayScore>& t);
 
 private:
-    static inline Ref<UIGamePlayScore> instance_;
+    static inline GameStatic<Ref<UIGamePlayScore>> instance_;
 };
 
 }  // namespace drelk

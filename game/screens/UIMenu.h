@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "game/screens/UIPage.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
@@ -67,7 +68,7 @@ public:
     static void Describe(TypeBuilder<UIMenu>& t);
 
 private:
-    static inline Ref<UIMenu> instance_;
+    static inline GameStatic<Ref<UIMenu>> instance_;
 };
 
 }  // namespace drelk

@@ -2,6 +2,7 @@
 // A timed message: shows a given message object for about three seconds, then hides it. The
 // content binds `Show` to its controls with the message object as argument. Showing another
 // message before the first one has gone takes over the timer and leaves the first one shown.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -31,7 +32,7 @@ public:
     static void Describe(TypeBuilder<UIMessage>& t);
 
 private:
-    static inline Ref<UIMessage> instance_;
+    static inline GameStatic<Ref<UIMessage>> instance_;
 };
 
 }  // namespace drelk

@@ -10,6 +10,7 @@
 // Content keeps both carousels' objects inactive until the page's first frame: the page first
 // asks each to open on the category's stored item (ScrollSnapLayoutGroup::MoveTo), then activates
 // them, so they build their layout with that start position.
+#include "game/foundation/GameStatic.h"
 #include "game/screens/ScrollSnapLayoutGroup.h"
 #include "game/screens/UIPage.h"
 #include "platform/engine/event.h"
@@ -67,7 +68,7 @@ public:
 private:
     // The carousels' selection: an owned item becomes the chosen one.
     void OnCarouselSelect(GameObject* item);
-    static inline Ref<UIPurchase> instance_;
+    static inline GameStatic<Ref<UIPurchase>> instance_;
     EventConnection selectItem_;
     EventConnection playerSelect_;
     EventConnection stickSelect_;

@@ -1,6 +1,7 @@
 #pragma once
 // The shop page's coin balance label. The first one created takes the slot; nothing is written
 // while none lives.
+#include "game/foundation/GameStatic.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -27,7 +28,7 @@ public:
     static void Describe(TypeBuilder<UIPurchasePageCurrency>& t);
 
 private:
-    static inline Ref<UIPurchasePageCurrency> instance_;
+    static inline GameStatic<Ref<UIPurchasePageCurrency>> instance_;
 };
 
 }  // namespace drelk

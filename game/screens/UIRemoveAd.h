@@ -9,6 +9,7 @@
 // destroyed, so "the first one" alone would leave the newcomer's button out.
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -35,8 +36,8 @@ public:
 
 private:
     static void SetButtons(bool shown);
-    static inline Ref<UIRemoveAd> instance_;
-    static inline std::vector<Ref<UIRemoveAd>> holders_;
+    static inline GameStatic<Ref<UIRemoveAd>> instance_;
+    static inline GameStatic<std::vector<Ref<UIRemoveAd>>> holders_;
 };
 
 }  // namespace drelk

@@ -83,10 +83,16 @@ void AdService::RequestBanner() {
     bannerLoaded_.Reset();
     bannerFailed_.Reset();
     bannerView = Ads::sdk().CreateBanner(UnitId(AndroidBannerID, iOSBannerID), AdSize::Banner(), AdPosition::Bottom);
+    // A new view has nothing loaded yet: whatever strip the old one had goes with it.
+    if (bannerOnScreen_) SetBannerObject(false);
+    bannerOnScreen_ = false;
     bannerLoaded_ = bannerView->OnAdLoaded.Subscribe([this] {
-        SetBannerObject(bannerShowing);
-        if (bannerShowing) bannerView->Show();
-        else bannerView->Hide();
+        if (bannerShowing) {
+            PutBannerOnScreen(/*report=*/false);
+        } else {
+            SetBannerObject(false);
+            bannerView->Hide();
+        }
     });
     bannerFailed_ = bannerView->OnAdFailedToLoad.Subscribe([this](const AdError&) { StartSequence(RetryBanner()); });
     bannerView->LoadAd(AdRequest{});
@@ -102,10 +108,19 @@ Sequence AdService::RetryBanner() {
 void AdService::ShowBanner() {
     AdService* s = Instance();
     if (!s || s->adsOff || s->IsAdRemoved() || !s->bannerView) return;
-    s->SetBannerObject(true);
     s->bannerShowing = true;
-    s->bannerView->Show();
-    AnalyticsService::ReportToSocial(AnalyticsService::BANNER_SHOWN);
+    // A banner that has not loaded (or never will) has nothing to show: no strip and no report
+    // now; it comes on screen, and is reported, when it loads.
+    if (s->bannerView->IsLoaded()) s->PutBannerOnScreen(/*report=*/true);
+}
+
+void AdService::PutBannerOnScreen(bool report) {
+    // A refreshed ad on a strip already showing is not a new showing.
+    const bool isNew = report || !bannerOnScreen_;
+    SetBannerObject(true);
+    bannerView->Show();
+    bannerOnScreen_ = true;
+    if (isNew) AnalyticsService::ReportToSocial(AnalyticsService::BANNER_SHOWN);
 }
 
 void AdService::HideBanner() {
@@ -115,6 +130,7 @@ void AdService::HideBanner() {
     if (!s->bannerView) return;
     s->SetBannerObject(false);
     s->bannerView->Hide();
+    s->bannerOnScreen_ = false;
 }
 
 // --- interstitial ---------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/ads.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
@@ -63,7 +64,8 @@ public:
     /// ad removal is owned), the interstitial and the rewarded video. Nothing when `adsOff`.
     void Init();
 
-    /// Puts the banner on screen when allowed and one exists, and reports "banner_shown". With
+    /// Puts the banner on screen when allowed and loaded, and reports "banner_shown". A banner
+    /// still loading is meant to show: it comes on screen (and is reported) once it loads. With
     /// no banner yet it changes nothing (a banner loading later stays hidden until the next call).
     static void ShowBanner();
     /// Takes the banner off screen (and remembers it should stay off).
@@ -95,6 +97,9 @@ public:
 private:
     bool IsAdRemoved() const;
     void SetBannerObject(bool on);
+    // The strip and the loaded view on screen; "banner_shown" when asked by ShowBanner (every
+    // call) or when a load brings it on screen.
+    void PutBannerOnScreen(bool report);
     void OnSdkReady();
     void RequestBanner();
     void RequestInterstitial();
@@ -116,7 +121,9 @@ private:
     EventConnection interstitialLoaded_, interstitialFailed_, interstitialClosed_;
     EventConnection rewardedFailed_, rewardedEarned_, rewardedClosed_;
     bool fullScreenShowing_ = false;
-    static inline Ref<AdService> instance_;
+    // Whether the strip and a loaded banner are on screen now.
+    bool bannerOnScreen_ = false;
+    static inline GameStatic<Ref<AdService>> instance_;
 };
 
 }  // namespace drelk

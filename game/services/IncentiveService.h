@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -40,7 +41,7 @@ public:
 private:
     void SaveCurrentTimeOp(std::string key) { SaveCurrentTime(key); }
     void SetFlagToFirstTimeOfferOp() { SetFlagToFirstTimeOffer(); }
-    static inline Ref<IncentiveService> instance_;
+    static inline GameStatic<Ref<IncentiveService>> instance_;
 };
 
 }  // namespace drelk

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine.h"
 #include "platform/native_plugin.h"
 
@@ -35,15 +36,15 @@ void NativeActivity::Describe(TypeBuilder<NativeActivity>& t) {
 }
 
 Event<std::string>& NativeActivity::OnPermissionGranted() {
-    static Event<std::string> e;
+    static GameStatic<Event<std::string>> e;
     return e;
 }
 Event<std::string>& NativeActivity::OnPermissionDeniedOnce() {
-    static Event<std::string> e;
+    static GameStatic<Event<std::string>> e;
     return e;
 }
 Event<std::string>& NativeActivity::OnPermissionDeniedForever() {
-    static Event<std::string> e;
+    static GameStatic<Event<std::string>> e;
     return e;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -79,7 +80,7 @@ public:
     static void Describe(TypeBuilder<NativeActivity>& t);
 
 private:
-    static inline Ref<NativeActivity> instance_;
+    static inline GameStatic<Ref<NativeActivity>> instance_;
 };
 
 }  // namespace drelk

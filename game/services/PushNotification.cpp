@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/application.h"
 #include "platform/config.h"
 #include "platform/engine.h"
@@ -13,7 +14,7 @@ namespace drelk {
 void PushNotification::Describe(TypeBuilder<PushNotification>& t) { t.Field("appId", &PushNotification::appId); }
 
 Event<PushAdditionalData, std::string>& PushNotification::OnNotificationRecieved() {
-    static Event<PushAdditionalData, std::string> e;
+    static GameStatic<Event<PushAdditionalData, std::string>> e;
     return e;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -73,7 +74,7 @@ public:
     static void Describe(TypeBuilder<PushNotification>& t);
 
 private:
-    static inline Ref<PushNotification> instance_;
+    static inline GameStatic<Ref<PushNotification>> instance_;
 };
 
 }  // namespace drelk

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -32,7 +33,7 @@ public:
     /// Content switch: the wait is counted in seconds instead of hours.
     bool debug = false;
     /// Rating checks made in this run of the app.
-    static inline int RATE_SHOW_COUNT = 0;
+    static inline GameStatic<int> RATE_SHOW_COUNT = 0;
 
     void Awake() override;
 
@@ -54,7 +55,7 @@ private:
     static void OpenStorePage();
     void SaveCurrentTimeOp(std::string key) { SaveCurrentTime(key); }
     void SetFlagToRateOp() { SetFlagToRate(); }
-    static inline Ref<RateService> instance_;
+    static inline GameStatic<Ref<RateService>> instance_;
 };
 
 }  // namespace drelk

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -97,7 +98,7 @@ private:
     void OpenAchievements() { ShowAchievement(); }
 
     EventConnection granted_, deniedOnce_, deniedForever_;
-    static inline Ref<SocialService> instance_;
+    static inline GameStatic<Ref<SocialService>> instance_;
 };
 
 }  // namespace drelk

@@ -3,6 +3,7 @@
 // (OnChange) once it has stayed in its new place for 0.2 s, so listeners that redecorate a tile
 // are not woken for every intermediate jump while the player hovers over a tile edge.
 // It also announces once, 0.2 s after it starts.
+#include "game/foundation/GameStatic.h"
 #include "platform/engine/event.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -15,7 +16,7 @@ class InfinityView : public Component {
 public:
     /// Listeners receive the tile whose move is announced (`currentVect` new, `lastVect` old).
     using Change = Event<InfinityView*>;
-    static inline Change OnChange;
+    static inline GameStatic<Change> OnChange;
 
     bool check = true;         ///< a move has been noticed and is being timed
     bool firstTime = true;     ///< no move has been announced yet

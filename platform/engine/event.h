@@ -85,6 +85,10 @@ public:
         if (--s->dispatching == 0) s->Compact();
     }
 
+    /// Forgets every subscriber, as a fresh event (their connections read as not connected).
+    /// For the reset between two runs in one process; a dispatch under way finishes unchanged.
+    void Clear() { state_ = std::make_shared<State>(); }
+
     std::size_t subscriberCount() const {
         std::size_t n = 0;
         for (const auto& h : state_->handlers) n += h.id != 0 ? 1 : 0;

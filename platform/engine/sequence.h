@@ -19,7 +19,12 @@
 /// A sequence is owned by the component that started it and is stopped (its frame destroyed,
 /// locals released) when that component is destroyed, its object deactivated, or on
 /// StopSequence / StopAllSequences. Never co_await from a function that is not a Sequence.
+///
+/// An exception that escapes a sequence ends that sequence only: the scheduler writes an error
+/// line naming the owner's type, object and the exception's text, and the frame goes on (where
+/// exceptions are compiled out, as on the web, there is nothing to catch).
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -132,7 +137,17 @@ struct SequencePromise {
     coro::suspend_always initial_suspend() noexcept { return {}; }
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
-    void unhandled_exception() noexcept {}
+    /// The sequence threw: it is now at its end; the scheduler reports it and destroys it.
+    void unhandled_exception() noexcept {
+        failed = true;
+#if defined(__cpp_exceptions)
+        error = std::current_exception();
+#endif
+    }
+    bool failed = false;
+#if defined(__cpp_exceptions)
+    std::exception_ptr error;
+#endif
 
     WaitAwaiter await_transform(WaitForSeconds w) {
         WaitState s;

@@ -1,5 +1,6 @@
 // Timed sequences (design section 4, "Sequences"; the waits of platform/engine/sequence.h).
 #include <gmock/gmock.h>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
@@ -273,6 +274,49 @@ TEST_F(Sequences, WaitUntilResumesInTheFirstFrameThePredicateHolds) {
     Frames(6);
     EXPECT_EQ(CountOf("until 4"), 1) << "checked after Update, so a flag set in Update counts that frame";
 }
+
+#if defined(__cpp_exceptions)
+// Throws after `frames` frames (at once for 0), with its locals released on the way out.
+Sequence Throws(const char* name, int frames) {
+    Marker m(name);
+    for (int i = 0; i < frames; ++i) co_await NextFrame{};
+    throw std::runtime_error(std::string(name) + " broke");
+}
+
+Sequence AwaitsAThrowingChild() {
+    co_await Throws("child", 1);
+    Note("parent.went-on");
+}
+
+int ErrorLinesWith(std::string_view part) {
+    int n = 0;
+    for (const LogLine& l : LogRing::Lines())
+        n += l.level == LogLevel::Error && l.text.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// A throw inside a sequence ends that sequence alone, said once with its owner's type, object
+// and the exception's text; its neighbours, the frame and later frames go on.
+TEST_F(Sequences, AnExceptionStopsOnlyItsOwnSequenceAndIsLogged) {
+    LogRing::Clear();
+    Probe* p = MakeProbe("Thrower");
+    p->StartSequence(Throws("late", 2));
+    p->StartSequence(Throws("early", 0));  // before its first wait: inside StartSequence
+    p->StartSequence(Guarded("sibling"));
+    Probe* q = MakeProbe("Waiter");
+    q->StartSequence(AwaitsAThrowingChild());
+    Frames(5);
+
+    EXPECT_EQ(CountOf("late.released") + CountOf("early.released") + CountOf("child.released"), 3);
+    EXPECT_EQ(ErrorLinesWith("Probe on 'Thrower': late broke"), 1);
+    EXPECT_EQ(ErrorLinesWith("Probe on 'Thrower': early broke"), 1);
+    EXPECT_EQ(ErrorLinesWith("Probe on 'Waiter': child broke"), 1);
+    EXPECT_EQ(CountOf("parent.went-on"), 1) << "a sequence waiting on a broken one goes on";
+    EXPECT_EQ(CountOf("sibling.tick"), 5) << "the owner's other sequences keep running";
+    EXPECT_EQ(CountOf("Thrower.Update"), 5) << "the frame goes on";
+    EXPECT_EQ(world.sequences.runningCount(), 1u);  // the sibling
+}
+#endif
 
 }  // namespace
 }  // namespace drelk::test

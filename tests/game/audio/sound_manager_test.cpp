@@ -14,8 +14,10 @@
 #include "engine/core/world.h"
 #include "game/audio/Sound.h"
 #include "game/audio/SoundManager.h"
+#include "game/audio/UISound.h"
 #include "game/foundation/ObjectPool.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace drelk {
 namespace {
@@ -78,6 +80,39 @@ TEST_F(SoundManagerTest, TheSwitchIsLoadedAsTheInverseOfTheStoredNumber) {
         SoundManager::isSound = !c.isSound;
         Manager(c.stored);
         EXPECT_EQ(SoundManager::isSound, c.isSound);
+    }
+}
+
+// The settings panel is built closed and first opens long after the manager loaded the
+// switch: on opening, its icon shows the stored state, not the placeholder it was built with.
+TEST_F(SoundManagerTest, ASettingsPanelOpenedLaterShowsTheStoredState) {
+    struct Case {
+        std::optional<int> stored;
+        const char* sprite;
+    } cases[] = {{std::nullopt, "icon_sound_on"}, {0, "icon_sound_on"}, {1, "icon_sound_off"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sprite);
+        world.settings().DeleteKey("isSound");
+        SoundManager& sm = Manager(c.stored);
+        GameObject* panel = world.NewObject("SettingsMore");
+        panel->SetActive(false);
+        auto* ui = panel->AddComponent<UISound>();
+        ui->soundOnSprite = "icon_sound_on";
+        ui->soundOffSprite = "icon_sound_off";
+        GameObject* icon = world.NewObject("Icon", panel->transform());
+        auto* image = icon->AddComponent<Image>();
+        const std::string placeholder = c.stored == 1 ? "icon_sound_on" : "icon_sound_off";  // the wrong one
+        image->spriteName = placeholder;
+        ui->soundImage = image;
+        world.Activate(*panel);
+        Frames(1);
+        EXPECT_EQ(image->spriteName, placeholder) << "still closed";
+        panel->SetActive(true);
+        EXPECT_EQ(image->spriteName, c.sprite);
+        sm.ToggleSound(nullptr);
+        EXPECT_NE(image->spriteName, c.sprite) << "the open panel follows the switch";
+        DestroyImmediate(panel);
+        DestroyImmediate(sm.gameObject());
     }
 }
 

@@ -297,6 +297,40 @@ TEST_F(AdServiceTest, TheBannerShowsOnlyWhileItIsMeantTo) {
     EXPECT_FALSE(bannerObject->activeSelf());
 }
 
+// A banner that exists but has not loaded (it may never load) puts no strip on screen and is
+// not reported; asked for, it comes on screen with its report once it loads, and only then.
+TEST_F(AdServiceTest, OnlyALoadedBannerIsShownAndReported) {
+    AdService& s = Started();
+    bannerObject->SetActive(false);  // as shipped
+    FakeBanner* banner = ads.banner();
+    ASSERT_NE(banner, nullptr);
+
+    AdService::ShowBanner();  // still loading
+    EXPECT_TRUE(s.bannerShowing);
+    EXPECT_FALSE(bannerObject->activeSelf());
+    EXPECT_EQ(SocialEvents("banner_shown"), 0);
+
+    banner->Loaded();
+    EXPECT_TRUE(banner->IsVisible());
+    EXPECT_TRUE(bannerObject->activeSelf());
+    EXPECT_EQ(SocialEvents("banner_shown"), 1);
+    banner->Loaded();  // a refreshed ad on the same strip is no new showing
+    EXPECT_EQ(SocialEvents("banner_shown"), 1);
+
+    // A failed refresh: the replacement has nothing loaded, so the strip goes until it loads.
+    const int created = ads.bannersCreated;
+    banner->FailToLoad();
+    Frames(126);  // past the 2 s retry
+    ASSERT_EQ(ads.bannersCreated, created + 1);
+    FakeBanner* next = ads.banner();
+    EXPECT_FALSE(bannerObject->activeSelf());
+    AdService::ShowBanner();
+    EXPECT_EQ(SocialEvents("banner_shown"), 1);
+    next->Loaded();
+    EXPECT_TRUE(bannerObject->activeSelf());
+    EXPECT_EQ(SocialEvents("banner_shown"), 2);
+}
+
 TEST_F(AdServiceTest, ShowingTheBannerBeforeItExistsLeavesALateBannerHidden) {
     AdService& s = Service();
     s.Init();
