@@ -378,6 +378,7 @@ public:
             .Field("size", &MeshRenderer::size)
             .Field("color", &MeshRenderer::color)
             .Field("segments", &MeshRenderer::segments)
+            .Range(3, 256)
             .TravelsWithPieces();
     }
 };
@@ -402,6 +403,7 @@ public:
             .Field("flipX", &SpriteRenderer::flipX)
             .Field("flipY", &SpriteRenderer::flipY)
             .Field("image", &SpriteRenderer::image)
+            .NamesImage()
             .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit);
     }
 };
@@ -579,8 +581,11 @@ public:
             .Field("gravityModifier", &ParticleSystem::gravityModifier)
             .Field("drag", &ParticleSystem::drag)
             .Field("maxParticles", &ParticleSystem::maxParticles)
+            .Range(0, 10000)
             .Field("rateOverTime", &ParticleSystem::rateOverTime)
+            .Range(0, 10000)
             .Field("bursts", &ParticleSystem::bursts)
+            .Range(0, 10000)
             .Field("shape", &ParticleSystem::shape)
             .Field("shapeRadius", &ParticleSystem::shapeRadius)
             .Field("shapeAngle", &ParticleSystem::shapeAngle)
@@ -733,6 +738,7 @@ public:
             .Field("shader", &MaterialAsset::shader)
             .Field("color", &MaterialAsset::color)
             .Field("texture", &MaterialAsset::texture)
+            .NamesImage()
             .Field("mainTextureScale", &MaterialAsset::mainTextureScale)
             .Field("renderQueue", &MaterialAsset::renderQueue);
     }

@@ -11,6 +11,7 @@ namespace drelk {
 void ObjectPool::Describe(TypeBuilder<ObjectPool>& t) {
     t.Field("prefabs", &ObjectPool::prefabs)
         .Field("noOfPreloadObjects", &ObjectPool::noOfPreloadObjects)
+        .Range(0, 500)
         .Field("autoPreload", &ObjectPool::autoPreload)
         .Op("PreloadObjects", &ObjectPool::PreloadObjects)
         .Op("Create", &ObjectPool::Create)
