@@ -612,15 +612,15 @@ void ApplyObjectProps(Build& b, const json& d, GameObject& obj, const std::strin
     float f[3];
     if (d.contains("position")) {
         if (ReadVector(d["position"], 3, f)) obj.transform()->SetLocalPosition({f[0], f[1], f[2]});
-        else b.Fail(path, "position", "expected 3 numbers, got " + TypeOf(d["position"]));
+        else b.Fail(path, "position", NumberProblem(d["position"], "expected 3 numbers, got " + TypeOf(d["position"])));
     }
     if (d.contains("rotation")) {
         if (ReadVector(d["rotation"], 3, f)) obj.transform()->SetLocalRotation(Quaternion::Euler(f[0], f[1], f[2]));
-        else b.Fail(path, "rotation", "expected 3 Euler angles in degrees, got " + TypeOf(d["rotation"]));
+        else b.Fail(path, "rotation", NumberProblem(d["rotation"], "expected 3 Euler angles in degrees, got " + TypeOf(d["rotation"])));
     }
     if (d.contains("scale")) {
         if (ReadVector(d["scale"], 3, f)) obj.transform()->SetLocalScale({f[0], f[1], f[2]});
-        else b.Fail(path, "scale", "expected 3 numbers, got " + TypeOf(d["scale"]));
+        else b.Fail(path, "scale", NumberProblem(d["scale"], "expected 3 numbers, got " + TypeOf(d["scale"])));
     }
 }
 
