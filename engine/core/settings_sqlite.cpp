@@ -345,6 +345,7 @@ int SqliteSettingsStore::LoadRows(sqlite3* db, std::string& why) {
 
 void SqliteSettingsStore::LoadReadOnly() {
     cache_.Clear();
+    if (!IsRegularFileOrAbsent(path_)) return;  // nothing to read from a FIFO, only a wait
     // A plain read-only open replays a -wal left by a crash; the immutable one needs no -shm, so it
     // still works where the directory cannot take new files.
     const std::string immutable = ImmutableUri(path_);
