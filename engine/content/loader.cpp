@@ -485,6 +485,9 @@ bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* a
     return wrong();
 }
 
+bool AssignListField(Build& b, const FieldInfo& f, void* at, const json& v, const std::string& path,
+                     const std::string& field);
+
 // A file named by a field, checked once per load. Without a folder (content given as text, in
 // tests) there is nothing on disk to check.
 std::string CheckFile(Build& b, FieldFile kind, const std::string& name) {
@@ -515,7 +518,26 @@ bool AssignField(Build& b, Component& c, const FieldInfo& f, const json& v, cons
             return false;
         }
     }
+    if (f.makesCopies) {
+        // A pool whose prefab is its own object (or one that holds it) copies the copy as soon as
+        // the copy wakes, until the stack runs out.
+        const bool ok = f.kind == FieldKind::List ? AssignListField(b, f, at, v, path, field)
+                                                  : AssignValue(b, f.kind, f.refType, at, v, path, field);
+        if (!ok) return false;
+        bool self = false;
+        f.forEachRef(c, [&](RefBase& r) {
+            const auto* g = dynamic_cast<const GameObject*>(r.Resolve());
+            for (const Transform* t = c.transform(); g && t && !self; t = t->parent()) self = t->gameObject() == g;
+        });
+        if (self) b.Fail(path, field, "names its own object or one that holds it: each copy would copy itself again");
+        return !self;
+    }
     if (f.kind != FieldKind::List) return AssignValue(b, f.kind, f.refType, at, v, path, field);
+    return AssignListField(b, f, at, v, path, field);
+}
+
+bool AssignListField(Build& b, const FieldInfo& f, void* at, const json& v, const std::string& path,
+                     const std::string& field) {
     if (!v.is_array()) {
         b.Fail(path, field, std::string("expected a list of ") + FieldKindName(f.elementKind) + ", got " + TypeOf(v));
         return false;

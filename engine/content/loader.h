@@ -19,6 +19,14 @@
 //
 // Loading checks everything: a bad file is refused with a message naming the file, the object
 // path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.
+//
+// Limits, each a named fault: only regular files (links to them too) of at most 16 MB are read,
+// 128 MB and 20,000 folder entries in all (links to folders are not followed); JSON nests at most
+// 256 levels and objects 64 (a template's copy counts its own depth); numbers must fit a float;
+// names hold no control characters; a field's Range (registry.h) holds; no template reaches
+// itself through {"template": ...} values or copies (the error names the loop, "A -> B -> A"),
+// and a MakesCopies field never names its own object or one above it; every image a
+// NamesImage field names is checked through the installed FileCheck when loading from a folder.
 #include <functional>
 #include <map>
 #include <memory>

@@ -10,6 +10,7 @@ namespace drelk {
 
 void ObjectPool::Describe(TypeBuilder<ObjectPool>& t) {
     t.Field("prefabs", &ObjectPool::prefabs)
+        .MakesCopies()
         .Field("noOfPreloadObjects", &ObjectPool::noOfPreloadObjects)
         .Range(0, 500)
         .Field("autoPreload", &ObjectPool::autoPreload)

@@ -138,6 +138,10 @@ struct FieldInfo {
     bool hasRange = false;
     double rangeMin = 0, rangeMax = 0;
     FieldFile file = FieldFile::None;  ///< a String field that names a file in the content folder
+    /// The objects the field names are templates its component copies (a pool's prefabs): the
+    /// loader refuses one that is the component's own object or holds it, which would copy
+    /// itself into itself without end.
+    bool makesCopies = false;
 
     bool holdsRefs() const {
         const FieldKind k = kind == FieldKind::List ? elementKind : kind;
@@ -310,6 +314,13 @@ public:
     /// checked (readable, decodable, within the texture size limit) when the content loads.
     TypeBuilder& NamesImage() {
         info_.fields.back().file = FieldFile::Image;
+        return *this;
+    }
+
+    /// Marks the object field described last as templates its component copies (see
+    /// FieldInfo::makesCopies).
+    TypeBuilder& MakesCopies() {
+        info_.fields.back().makesCopies = true;
         return *this;
     }
 

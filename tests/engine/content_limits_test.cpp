@@ -84,6 +84,9 @@ TEST_F(ContentLimits, HostileShapesAndValuesAreRefusedByName) {
          "ObjectPool.prefabs", "template 'Pool' leads back to itself (Pool -> Pool)"},
         {"two templates name each other", {{"templates/t.json", loop}}, "templates/t.json", "/Bullet",
          "ObjectPool.prefabs", "(Bullet -> Gun -> Bullet)"},
+        {"a pool whose prefab holds the pool", {{"scenes/s.json", SceneOf(R"({"name": "Rack", "children": [{"name": "P",
+             "components": [{"type": "ObjectPool", "prefabs": [{"ref": "Rack"}]}]}]})")}},
+         "scenes/s.json", "/Rack/P", "ObjectPool.prefabs", "names its own object or one that holds it"},
         // 2000000000 preloaded copies once took 7.6 GB before the abort.
         {"a pool's preload count", {{"scenes/s.json", SceneOf(R"({"name": "P", "components": [{"type": "ObjectPool",
              "noOfPreloadObjects": 2000000000}]})")}},
