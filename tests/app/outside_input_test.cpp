@@ -112,12 +112,15 @@ TEST(OutsideInput, FifosInTheDataFolderAndAPicturesFolderElsewhereDoNotStopTheGa
     fs::create_directories(data);
     ASSERT_EQ(::mkfifo((data / "settings.db").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((data / "games.json").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((data / "analytics.jsonl").c_str(), 0600), 0);
     std::ofstream(data / "config.json") << R"({"share": {"picturesDir": "/tmp"}})";
     const TraceRun r =
         RunBin("drelk", "--headless --frames 2 --trace --level 3 --data-dir " + data.string(), dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.Logged("it is not a regular file")) << "the settings are kept in memory, with a word why";
     EXPECT_TRUE(r.Logged("games.json is a FIFO, not a file; starting empty"));
+    EXPECT_TRUE(r.Logged("analytics: cannot open " + (data / "analytics.jsonl").string()));
+    EXPECT_FALSE(r.Events("analytics").empty()) << "the events still reach the trace";
     EXPECT_TRUE(r.Logged("share.picturesDir '/tmp' is outside the data folder: pictures go to " + data.string() + "/pictures"));
     EXPECT_EQ(r.Settings().value("LEVEL_KEY", 0), 3) << "the run goes on with its values in memory";
     fs::remove_all(dir);
