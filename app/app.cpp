@@ -17,6 +17,7 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "app/trace.h"
+#include "engine/core/file_read.h"
 #include "engine/core/settings_sqlite.h"
 #include "engine/services/ads_local.h"
 #include "engine/services/analytics_local.h"
@@ -27,6 +28,7 @@
 #include "engine/services/push_local.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/UI.h"
+#include "platform/application.h"
 #include "platform/config.h"
 #include "platform/engine.h"
 #include "platform/screen_capture.h"
@@ -39,6 +41,19 @@ std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/drelk";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/drelk";
     return "drelk-data";
+}
+
+// Where shared pictures go: the data folder's "pictures", or share.picturesDir when that stays
+// inside the data folder (relative to it when relative). The user's config.json can set it, and
+// must not make the game write pictures anywhere else on the disk.
+std::string PicturesDir(const std::string& dataDir) {
+    const std::string fallback = dataDir + "/pictures";
+    const std::string asked = Config::GetString("share.picturesDir");
+    if (asked.empty()) return fallback;
+    const std::string at = !asked.empty() && asked.front() == '/' ? asked : dataDir + "/" + asked;
+    if (StaysInside(dataDir, at)) return at;
+    Debug::LogWarning("share.picturesDir '" + asked + "' is outside the data folder: pictures go to " + fallback);
+    return fallback;
 }
 
 }  // namespace
@@ -99,18 +114,17 @@ int RunApp(int argc, char** argv) {
 
     const std::string contentDir = opt.contentDir.empty() ? DefaultContentDir(argv[0]) : opt.contentDir;
     std::vector<std::string> errors;
-    if (!session.LoadContent(contentDir, errors)) {
+    // The same load as the content checker's: scene 0 and the shipped config.json included.
+    if (!session.LoadGameContent(contentDir, errors)) {
         std::fprintf(stderr, "drelk: the content in %s was refused:\n", contentDir.c_str());
         for (const std::string& e : errors) std::fprintf(stderr, "  %s\n", e.c_str());
         return 1;
     }
-    if (!session.content().HasScene(0)) {
-        std::fprintf(stderr, "drelk: the content in %s has no scene 0\n", contentDir.c_str());
-        return 1;
-    }
+    // Only the shipped configuration may name another scheme for links (the store's own).
+    if (const std::string scheme = Config::GetString("links.storeScheme"); !scheme.empty()) Application::AllowUrlScheme(scheme);
 
-    // Configuration: the shipped file, then the user's override in the data dir.
-    for (const std::string& file : {contentDir + "/config.json", dataDir + "/config.json"}) {
+    // Configuration: the user's override in the data dir, on top of the shipped file.
+    for (const std::string& file : {dataDir + "/config.json"}) {
         std::string text;
         if (!ReadWholeFile(file, text)) continue;
         std::string why;
@@ -129,7 +143,7 @@ int RunApp(int argc, char** argv) {
     LocalGamesPlatform games(dataDir + "/games.json");
     games.SetSignInAnswer(Config::GetString("games.signIn", "accept") == "accept");
     games.Install();
-    LocalNativePlugin native(Config::GetString("share.picturesDir", dataDir + "/pictures"));
+    LocalNativePlugin native(PicturesDir(dataDir));
     if (const auto answer = LocalNativePlugin::ParseAnswer(Config::GetString("native.permission", "granted"))) {
         native.SetPermissionAnswer(*answer);
     }

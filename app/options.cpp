@@ -35,6 +35,34 @@ bool ParseDouble(std::string_view s, double min, double& out) {
 }
 }  // namespace
 
+std::vector<std::string> VisitorArguments(const std::vector<std::string>& args, std::vector<std::string>& dropped) {
+    static const std::string_view kPlain[] = {"--autoplay", "--trace"};
+    static const std::string_view kValued[] = {"--seed", "--fps", "--frames", "--seconds", "--size", "--ads"};
+    // Refused flags that take a value: the value goes with them.
+    static const std::string_view kRefusedValued[] = {"--content", "--data-dir", "--level", "--script", "--screenshot", "--store"};
+    const auto in = [](std::string_view a, const auto& list) {
+        for (std::string_view f : list)
+            if (a == f) return true;
+        return false;
+    };
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (in(a, kPlain)) {
+            kept.push_back(a);
+        } else if (in(a, kValued)) {
+            kept.push_back(a);
+            if (i + 1 < args.size()) kept.push_back(args[++i]);
+        } else if (in(a, kRefusedValued) && i + 1 < args.size()) {
+            dropped.push_back(a + " " + args[i + 1]);
+            ++i;
+        } else {
+            dropped.push_back(a);
+        }
+    }
+    return kept;
+}
+
 bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace drelk {
 
@@ -32,5 +33,12 @@ struct Options {
 /// Parses argv. On a bad argument returns false with a one-line reason in `error`.
 [[nodiscard]] bool ParseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 const char* UsageText();
+
+/// The web page's address can carry arguments (?arg=...), and anyone can send a visitor a
+/// link, so the page keeps only the flags that cannot change the visitor's saved progress:
+/// --autoplay, --trace, --seed N, --fps N, --frames N, --seconds T, --size WxH, --ads MODE.
+/// Every other argument (--level, --content, --data-dir, --script, --store, ...) is dropped with
+/// its value and listed in `dropped` ("--level 5").
+std::vector<std::string> VisitorArguments(const std::vector<std::string>& args, std::vector<std::string>& dropped);
 
 }  // namespace drelk

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/file_read.h"
 #include "platform/engine/log.h"
 
 namespace drelk {
@@ -81,14 +81,13 @@ bool ParseScript(const std::string& name, const std::string& text, std::vector<S
 }
 
 bool LoadScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened";
+    // A folder, a FIFO or /dev/zero is not a script: refused before it is read.
+    std::string text, problem;
+    if (ReadRegularFile(path, kMaxScriptBytes, text, problem) != FileReadResult::Ok) {
+        error = path + ": " + (problem == "does not exist" ? "cannot be opened: " + problem : problem);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseScript(path, ss.str(), out, error);
+    return ParseScript(path, text, out, error);
 }
 
 // Feeds script events into the input of the frame whose end time reaches them.

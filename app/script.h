@@ -6,6 +6,7 @@
 //   {"t":3,"click":"<object name>"}               (press and release on that UI object's centre)
 //   {"t":9,"quit":true}
 // Blank lines and lines starting with '#' are skipped.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct ScriptEvent {
 /// returns false with a message naming the file, the line and the problem.
 [[nodiscard]] bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptEvent>& out,
                                std::string& error);
+/// The largest script file read (a script of a long soak run is well under 1 MB).
+constexpr std::size_t kMaxScriptBytes = 8u << 20;
+/// Reads and parses the script file at `path`: only a regular file (or a link to one) of at most
+/// kMaxScriptBytes; a folder, FIFO or device is refused with a message naming the path.
 [[nodiscard]] bool LoadScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
 
 /// Feeds script events into the input of the frame whose end time reaches them.

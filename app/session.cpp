@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/content/json_read.h"
+#include "engine/core/file_read.h"
 #include "game/foundation/GameStatic.h"
 #include "game/register.h"
 #include "platform/application.h"
+#include "platform/config.h"
 #include "platform/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/mesh.h"
@@ -122,6 +125,23 @@ bool Session::LoadContent(const std::string& dir, std::vector<std::string>& erro
     return true;
 }
 
+bool Session::LoadGameContent(const std::string& dir, std::vector<std::string>& errors) {
+    if (!LoadContent(dir, errors)) return false;
+    if (!content_.HasScene(0)) {
+        errors.push_back(FormatFault("scenes", "", "index", "there is no scene 0 (the game's one scene)"));
+        return false;
+    }
+    std::string text, problem;
+    const FileReadResult read = ReadRegularFile(dir + "/config.json", kMaxJsonFileBytes, text, problem);
+    if (read == FileReadResult::Missing) return true;
+    std::string why;
+    if (read != FileReadResult::Ok) why = problem;
+    else if (!Config::Merge(text, &why) && why.empty()) why = "refused";
+    if (why.empty()) return true;
+    errors.push_back(FormatFault("config.json", "", "", why));
+    return false;
+}
+
 std::vector<std::string> Session::CheckSceneReferences() {
     std::vector<std::string> problems;
 #ifdef DRELK_HAS_AUDIO
@@ -149,12 +169,9 @@ std::string DefaultContentDir(const char* argv0) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
+    std::string text, problem;
+    if (ReadRegularFile(path, 4u << 20, text, problem) != FileReadResult::Ok) return false;
+    out += text;
     return true;
 }
 

@@ -23,6 +23,10 @@ public:
     /// Registers the engine's and the game's types and loads the content folder. False with
     /// `errors` filled when the content is refused (nothing is loaded then).
     [[nodiscard]] bool LoadContent(const std::string& dir, std::vector<std::string>& errors);
+    /// The content as the game plays it, the one load path of the game and the content checker
+    /// (so the two never disagree): LoadContent, then scene 0 must exist and the folder's
+    /// config.json, when present, must be a JSON object; it is merged into the configuration.
+    [[nodiscard]] bool LoadGameContent(const std::string& dir, std::vector<std::string>& errors);
     /// Uses `store` (not owned) as the settings store.
     void UseSettings(SettingsStore* store) { world_.SetSettings(store); }
     /// Names that the built scene uses but the content lacks (an audio source's sound, ...).
@@ -52,7 +56,8 @@ private:
 std::string DefaultContentDir(const char* argv0);
 /// Registers every component type the content may name (engine and game).
 void RegisterAllTypes();
-/// Appends the bytes of the file at `path` to `out`; false when it cannot be opened.
+/// Appends the bytes of the file at `path` to `out`; false when it cannot be read. Only a regular
+/// file of at most 4 MB is read (never a FIFO or a device, which would block or never end).
 bool ReadWholeFile(const std::string& path, std::string& out);
 /// Resets what outlives a scene in this process (every game static, see
 /// game/foundation/GameStatic.h; the time scale and the quit request) and seeds the random

@@ -46,15 +46,26 @@ void Trace::Write(const nlohmann::ordered_json& line) {
 
 void Trace::Exit(const SettingsStore& settings, long frames) {
     if (!enabled_) return;
-    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    // Written piece by piece: an ordered object looks each key up by a linear search, so
+    // building one of every stored key took time quadratic in their number. The store's keys
+    // are unique, so the line is the same as the object's.
+    const auto dump = [](const nlohmann::ordered_json& v) {
+        return v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    };
+    std::string text = "{\"ev\":\"settings\",\"values\":{";
+    bool first = true;
     for (const SettingsStore::Entry& e : settings.All()) {
-        if (const int* i = std::get_if<int>(&e.value)) values[e.key] = *i;
-        else values[e.key] = std::get<std::string>(e.value);
+        if (!first) text += ',';
+        first = false;
+        text += dump(e.key);
+        text += ':';
+        if (const int* i = std::get_if<int>(&e.value)) text += dump(*i);
+        else text += dump(std::get<std::string>(e.value));
     }
-    nlohmann::ordered_json s;
-    s["ev"] = "settings";
-    s["values"] = values;
-    Write(s);
+    text += "}}";
+    std::fputs(text.c_str(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
     nlohmann::ordered_json x;
     x["ev"] = "exit";
     x["frames"] = frames;

@@ -25,7 +25,13 @@ std::string platformName();
 
 /// Hands `url` to the platform (browser or store app). With no handler installed (headless),
 /// the link is written to the debug log as "open url: <url>" and nothing else happens.
+/// Links come from configuration, which a user's file can override, so only https links (and
+/// schemes allowed below) go anywhere; any other is refused with the log line
+/// "open url: refused '<url>': only https links are opened".
 void OpenURL(std::string_view url);
+/// Also opens links of `scheme` ("market"), for the store's own scheme named by the shipped
+/// configuration. The app calls this before the user's configuration is read.
+void AllowUrlScheme(std::string scheme);
 
 /// Backend side: the handler that really opens links (none: the log line above).
 void SetOpenUrlHandler(std::function<void(std::string_view)> handler);

@@ -392,6 +392,7 @@ public:
             .Field("size", &MeshRenderer::size)
             .Field("color", &MeshRenderer::color)
             .Field("segments", &MeshRenderer::segments)
+            .Range(3, 256)
             .TravelsWithPieces();
     }
 };
@@ -416,6 +417,7 @@ public:
             .Field("flipX", &SpriteRenderer::flipX)
             .Field("flipY", &SpriteRenderer::flipY)
             .Field("image", &SpriteRenderer::image)
+            .NamesImage()
             .Field("pixelsPerUnit", &SpriteRenderer::pixelsPerUnit);
     }
 };
@@ -593,8 +595,11 @@ public:
             .Field("gravityModifier", &ParticleSystem::gravityModifier)
             .Field("drag", &ParticleSystem::drag)
             .Field("maxParticles", &ParticleSystem::maxParticles)
+            .Range(0, 10000)
             .Field("rateOverTime", &ParticleSystem::rateOverTime)
+            .Range(0, 10000)
             .Field("bursts", &ParticleSystem::bursts)
+            .Range(0, 10000)
             .Field("shape", &ParticleSystem::shape)
             .Field("shapeRadius", &ParticleSystem::shapeRadius)
             .Field("shapeAngle", &ParticleSystem::shapeAngle)
@@ -747,6 +752,7 @@ public:
             .Field("shader", &MaterialAsset::shader)
             .Field("color", &MaterialAsset::color)
             .Field("texture", &MaterialAsset::texture)
+            .NamesImage()
             .Field("mainTextureScale", &MaterialAsset::mainTextureScale)
             .Field("renderQueue", &MaterialAsset::renderQueue);
     }

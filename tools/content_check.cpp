@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     const std::string dir = argc == 2 ? argv[1] : drelk::DefaultContentDir(argv[0]);
     drelk::Session session;
     std::vector<std::string> errors;
-    if (!session.LoadContent(dir, errors)) {
+    // The game's own load path: what the game refuses, the check refuses.
+    if (!session.LoadGameContent(dir, errors)) {
         std::fprintf(stderr, "content check: %s refused (%zu fault%s):\n", dir.c_str(), errors.size(), errors.size() == 1 ? "" : "s");
         for (const std::string& e : errors) std::fprintf(stderr, "  %s\n", e.c_str());
         return 1;
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
         for (const drelk::LogLine& l : drelk::LogRing::Lines()) n += l.level == drelk::LogLevel::Error;
         return n;
     }();
-    if (session.content().HasScene(0)) {
+    {
         session.StartScene();
         const std::vector<std::string> missing = session.CheckSceneReferences();
         if (!missing.empty()) {

@@ -56,6 +56,10 @@ EM_JS(int, drelk_query_on, (const char* name), {
     return v !== null && /^(|1|true|on|yes)$/i.test(v) ? 1 : 0;
 });
 
+// The page was served by the test harness (which marks it before the game's script): only then do
+// arguments from the address pass unfiltered. No link can set this.
+EM_JS(int, drelk_served_by_harness, (), { return window["drelkHarness"] === true ? 1 : 0; });
+
 // Presses of the browser's back button since the last call (index.html counts them).
 EM_JS(int, drelk_take_back_presses, (), {
     var n = Module["drelkBackPresses"] | 0;
@@ -395,7 +399,18 @@ int main(int argc, char** argv) {
     gApp = std::make_unique<WebApp>();
     WebApp& app = *gApp;
     std::string error;
-    if (!ParseOptions(argc, argv, app.opt, error)) return Fail(error);
+    // Arguments come from the page's address (?arg=...): a link someone sends must not move the
+    // visitor's saved level or buy for them, so only the flags a visitor may use get through.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!drelk_served_by_harness()) {
+        std::vector<std::string> dropped;
+        args = VisitorArguments(args, dropped);
+        for (const std::string& d : dropped)
+            std::fprintf(stderr, "drelk: the page ignores '%s' from its address: it could change saved progress\n", d.c_str());
+    }
+    std::vector<const char*> filtered{argv[0]};
+    for (const std::string& a : args) filtered.push_back(a.c_str());
+    if (!ParseOptions(static_cast<int>(filtered.size()), filtered.data(), app.opt, error)) return Fail(error);
     if (drelk_query_on("autoplay")) app.opt.autoplay = true;
     std::vector<ScriptEvent> events;
     if (!app.opt.script.empty() && !LoadScript(app.opt.script, events, error)) return Fail("bad script: " + error);
@@ -410,16 +425,11 @@ int main(int argc, char** argv) {
     app.session.UseSettings(app.store.get());
     std::vector<std::string> errors;
     const std::string contentDir = app.opt.contentDir.empty() ? "/content" : app.opt.contentDir;
-    if (!app.session.LoadContent(contentDir, errors)) {
+    // The desktop game's and the content checker's load: scene 0 and config.json included.
+    if (!app.session.LoadGameContent(contentDir, errors)) {
         std::string all = "the content was refused:";
         for (const std::string& e : errors) all += "\n  " + e;
         return Fail(all);
-    }
-    if (!app.session.content().HasScene(0)) return Fail("the content has no scene 0");
-    std::string config;
-    if (ReadWholeFile(contentDir + "/config.json", config)) {
-        std::string why;
-        if (!Config::Merge(config, &why)) return Fail(contentDir + "/config.json: " + why);
     }
     InstallServices(app);
 

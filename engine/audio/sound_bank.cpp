@@ -30,6 +30,10 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMaxSeconds = 60;
+// Synthesis costs parts x length: these bound a sound's work at load to well under a second.
+constexpr std::size_t kMaxParts = 64;
+constexpr std::size_t kMaxTracks = 16;
+constexpr std::size_t kMaxNotes = 4096;  // per track, once its pattern fills the sound
 
 std::string Num(double v) {
     std::ostringstream s;
@@ -171,6 +175,7 @@ PartRead ReadPart(Reader& r, const json& obj, const std::string& path, bool voic
     r.Number(obj, path, "start", p.start, 0, kMaxSeconds);
     out.hasDuration = r.Number(obj, path, "duration", p.duration, 0, kMaxSeconds, true);
     if (!voice && !obj.contains("duration")) r.Error(Join(path, "duration"), "missing (seconds the note is held)");
+    if (p.start + p.duration > kMaxSeconds) r.Error(Join(path, "duration"), "the part ends after 60 seconds");
 
     out.hasFreq = r.Pitch(obj, path, "freq", p.freq);
     if (!voice && p.wave != Wave::Noise && !obj.contains("freq")) r.Error(Join(path, "freq"), "missing (Hz or a note)");
@@ -268,6 +273,11 @@ SynthTrack ReadTrack(Reader& r, const json& obj, const std::string& path, float 
             if (fillBeats > 0 && n.beat >= fillBeats - 1e-4f) break;
             t.notes.push_back(n);
         }
+        if (t.notes.size() > kMaxNotes) {
+            r.Error(field, "fills the sound with more than " + std::to_string(kMaxNotes) + " notes (a longer 'step'?)");
+            t.notes.clear();
+            break;
+        }
         if (fillBeats <= 0 || offset + patternBeats >= fillBeats - 1e-4f) break;
     }
     return t;
@@ -310,6 +320,8 @@ bool ParseSoundFile(const std::string& text, const std::string& file, SynthDesc&
     bool any = false;
     if (const auto parts = doc.find("parts"); parts != doc.end()) {
         if (!parts->is_array()) r.Error("parts", "must be a list, not " + TypeOf(*parts));
+        else if (parts->size() > kMaxParts)
+            r.Error("parts", "holds " + std::to_string(parts->size()) + " parts; a sound has at most " + std::to_string(kMaxParts));
         else
             for (std::size_t i = 0; i < parts->size(); ++i) {
                 out.parts.push_back(ReadPart(r, (*parts)[i], "parts[" + std::to_string(i) + "]", false).part);
@@ -320,6 +332,8 @@ bool ParseSoundFile(const std::string& text, const std::string& file, SynthDesc&
         if (!doc.contains("tempo")) r.Error("tracks", "needs 'tempo'");
         if (!tracks->is_array()) {
             r.Error("tracks", "must be a list, not " + TypeOf(*tracks));
+        } else if (tracks->size() > kMaxTracks) {
+            r.Error("tracks", "holds " + std::to_string(tracks->size()) + " tracks; a sound has at most " + std::to_string(kMaxTracks));
         } else {
             const float fillBeats = hasTempo && out.length > 0 ? out.length * out.tempo / 60.0f : 0;
             for (std::size_t i = 0; i < tracks->size(); ++i) {

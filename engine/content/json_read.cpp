@@ -1,14 +1,32 @@
 #include "engine/content/json_read.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "engine/core/file_read.h"
 
 namespace drelk {
 
 namespace {
 struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
     explicit KeepErrorSax(nlohmann::json& out) : json_sax_dom_parser(out, false) {}
+    // Depth is counted as the parser goes: stopping here keeps every later walk over the
+    // document (all recursive) within the stack.
+    bool start_object(std::size_t n) { return Deeper() && json_sax_dom_parser::start_object(n); }
+    bool start_array(std::size_t n) { return Deeper() && json_sax_dom_parser::start_array(n); }
+    bool end_object() {
+        --depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth;
+        return json_sax_dom_parser::end_array();
+    }
+    bool Deeper() {
+        if (++depth <= kMaxJsonDepth) return true;
+        tooDeep = true;
+        return false;
+    }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
         error = ex.what();
         // Drop the library's "[json.exception.parse_error.101] " prefix.
@@ -17,6 +35,8 @@ struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
         return false;
     }
     std::string error;
+    int depth = 0;
+    bool tooDeep = false;
 };
 }  // namespace
 
@@ -27,7 +47,19 @@ std::string FormatFault(const std::string& file, const std::string& objectPath, 
     if (!objectPath.empty()) add("object '" + objectPath + "'");
     if (!field.empty()) add("field '" + field + "'");
     add(message);
-    return s;
+    // Control characters (a NUL in a name above all) would cut the line short or garble it where
+    // it is printed: they are shown as \u escapes.
+    std::string shown;
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+            shown += buf;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 bool ReadJsonFolder(const std::string& dir, bool missingIsEmpty, std::map<std::string, std::string>& files,
@@ -43,18 +75,21 @@ bool ReadJsonFolder(const std::string& dir, bool missingIsEmpty, std::map<std::s
         return false;
     }
     bool ok = true;
-    for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
-        if (!e.is_regular_file(ec) || e.path().extension() != ".json") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::string name = label + "/" + e.path().filename().string();
-        if (!in) {
-            problems.push_back({name, "cannot be read"});
+    for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() != ".json") continue;
+        const std::string name = label + "/" + p.filename().string();
+        std::string text, problem;
+        if (ReadRegularFile(p.string(), kMaxJsonFileBytes, text, problem) != FileReadResult::Ok) {
+            problems.push_back({name, problem});
             ok = false;
             continue;
         }
-        files[name] = text.str();
+        files[name] = std::move(text);
+    }
+    if (ec) {
+        problems.push_back({label, "cannot list the folder " + dir + ": " + ec.message()});
+        ok = false;
     }
     return ok;
 }
@@ -62,6 +97,11 @@ bool ReadJsonFolder(const std::string& dir, bool missingIsEmpty, std::map<std::s
 bool ParseJson(const std::string& text, nlohmann::json& out, std::string& error) {
     KeepErrorSax sax(out);
     if (nlohmann::json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true)) return true;
+    out = nlohmann::json();
+    if (sax.tooDeep) {
+        error = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+        return false;
+    }
     error = sax.error.empty() ? "malformed JSON" : "malformed JSON: " + sax.error;
     return false;
 }

@@ -1,12 +1,14 @@
 // The content loader.
 //
-// Sections: JSON reading · values · objects · templates · scenes · Content.
+// Sections: JSON reading · limits · values · objects · templates · scenes · Content.
 #include "engine/content/loader.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 #include "engine/content/json_read.h"
 #include "engine/core/access.h"
+#include "engine/core/file_read.h"
 #include "engine/core/world.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
@@ -42,6 +45,98 @@ std::string TypeOf(const json& v) {
 
 }  // namespace
 
+// --- limits -----------------------------------------------------------------------------------
+
+namespace {
+
+// Objects nest at most this deep (templates' copies included): every walk over a tree of objects
+// is recursive, and a file of 12,000 nested children would overflow the stack.
+constexpr int kMaxObjectDepth = 64;
+// A content folder is small; a walk that finds more than this is in the wrong folder ("/").
+constexpr std::size_t kMaxFolderEntries = 20000;
+constexpr std::size_t kMaxContentBytes = 128u << 20;
+
+std::string Number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// A JSON number as a float, refused (not turned into infinity) beyond the float range.
+bool FloatOf(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+// Why a value that should hold numbers was refused: a number beyond the float range is named,
+// anything else gets `otherwise`.
+std::string NumberProblem(const json& v, const std::string& otherwise) {
+    const auto beyond = [](const json& n) {
+        float f = 0;
+        return n.is_number() && !FloatOf(n, f);
+    };
+    if (beyond(v)) return "the number " + v.dump() + " is beyond the float range";
+    if (v.is_array())
+        for (const json& e : v)
+            if (beyond(e)) return "the number " + e.dump() + " is beyond the float range";
+    return otherwise;
+}
+
+// The first control character of a name, or -1: names go into paths and messages, where a NUL
+// would cut the text short.
+int ControlCharIn(const std::string& s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return static_cast<unsigned char>(c);
+    return -1;
+}
+
+std::string ControlCharProblem(int c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+    return std::string("a name cannot hold control characters (it holds ") + buf + ")";
+}
+
+// Checks every number of `v` against a field's range. Refused values are named with the range.
+bool InRange(const FieldInfo& f, const json& v, std::string& problem) {
+    if (!f.hasRange) return true;
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (d >= f.rangeMin && d <= f.rangeMax) return true;
+        problem = "must be from " + Number(f.rangeMin) + " to " + Number(f.rangeMax) + ", not " + v.dump();
+        return false;
+    }
+    if (v.is_array())
+        for (const json& e : v)
+            if (!InRange(f, e, problem)) return false;
+    return true;
+}
+
+// The height of an object's subtree (1 for a leaf).
+int Height(const GameObject& g) {
+    int h = 0;
+    const Transform* t = g.transform();
+    for (int i = 0; i < t->childCount(); ++i) h = std::max(h, Height(*t->GetChild(i)->gameObject()));
+    return h + 1;
+}
+
+int DepthOf(const Transform* parent) {
+    int d = 0;
+    for (const Transform* t = parent; t; t = t->parent()) ++d;
+    return d;
+}
+
+std::map<FieldFile, FileCheck>& FileChecks() {
+    static std::map<FieldFile, FileCheck> checks;
+    return checks;
+}
+
+}  // namespace
+
+void Content::SetFileCheck(FieldFile kind, FileCheck check) { FileChecks()[kind] = std::move(check); }
+
 // --- the loader's state -----------------------------------------------------------------------
 
 struct Content::Impl {
@@ -60,6 +155,8 @@ struct Content::Impl {
     std::map<std::string, TemplateEntry> templates;  // name -> entry
     std::vector<std::string> templateOrder;          // build order
     std::map<int, SceneEntry> scenes;
+    std::string folder;                          // files named by fields are read from here
+    std::map<std::string, std::string> checked;  // file -> problem ("" when good)
 };
 
 namespace {
@@ -95,10 +192,8 @@ struct Build {
 
 bool ReadVector(const json& v, int n, float* out) {
     if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
-    for (int i = 0; i < n; ++i) {
-        if (!v[static_cast<std::size_t>(i)].is_number()) return false;
-        out[i] = v[static_cast<std::size_t>(i)].get<float>();
-    }
+    for (int i = 0; i < n; ++i)
+        if (!FloatOf(v[static_cast<std::size_t>(i)], out[i])) return false;
     return true;
 }
 
@@ -211,10 +306,12 @@ bool ReadArg(Build& b, const json& v, ArgKind kind, Arg& out, const std::string&
             out = Arg::Int(n);
             return true;
         }
-        case ArgKind::Float:
-            if (!v.is_number()) break;
-            out = Arg::Float(v.get<float>());
+        case ArgKind::Float: {
+            float f = 0;
+            if (!FloatOf(v, f)) break;
+            out = Arg::Float(f);
             return true;
+        }
         case ArgKind::String:
             if (!v.is_string()) break;
             out = Arg::String(v.get<std::string>());
@@ -227,7 +324,7 @@ bool ReadArg(Build& b, const json& v, ArgKind kind, Arg& out, const std::string&
             return true;
         }
     }
-    b.Fail(path, field, std::string("the operation takes ") + ArgKindName(kind) + ", got " + TypeOf(v));
+    b.Fail(path, field, NumberProblem(v, std::string("the operation takes ") + ArgKindName(kind) + ", got " + TypeOf(v)));
     return false;
 }
 
@@ -313,7 +410,7 @@ bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& 
 bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* at, const json& v, const std::string& path,
                  const std::string& field) {
     auto wrong = [&] {
-        b.Fail(path, field, std::string("expected ") + FieldKindName(kind) + ", got " + TypeOf(v));
+        b.Fail(path, field, NumberProblem(v, std::string("expected ") + FieldKindName(kind) + ", got " + TypeOf(v)));
         return false;
     };
     switch (kind) {
@@ -334,8 +431,7 @@ bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* a
             return true;
         }
         case FieldKind::Float:
-            if (!v.is_number()) return wrong();
-            *static_cast<float*>(at) = v.get<float>();
+            if (!FloatOf(v, *static_cast<float*>(at))) return wrong();
             return true;
         case FieldKind::String:
             if (!v.is_string()) return wrong();
@@ -389,10 +485,59 @@ bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* a
     return wrong();
 }
 
+bool AssignListField(Build& b, const FieldInfo& f, void* at, const json& v, const std::string& path,
+                     const std::string& field);
+
+// A file named by a field, checked once per load. Without a folder (content given as text, in
+// tests) there is nothing on disk to check.
+std::string CheckFile(Build& b, FieldFile kind, const std::string& name) {
+    if (b.impl.folder.empty() || !b.errors) return "";
+    const auto known = b.impl.checked.find(name);
+    if (known != b.impl.checked.end()) return known->second;
+    std::string problem;
+    const auto check = FileChecks().find(kind);
+    if (check != FileChecks().end() && check->second) {
+        const std::string full = name.front() == '/' ? name : b.impl.folder + "/" + name;
+        problem = check->second(full);
+        if (!problem.empty()) problem = "'" + name + "' " + problem;
+    }
+    b.impl.checked[name] = problem;
+    return problem;
+}
+
 bool AssignField(Build& b, Component& c, const FieldInfo& f, const json& v, const std::string& path) {
     const std::string field = c.Type().name + "." + f.name;
     void* at = f.address(c);
+    if (std::string problem; !InRange(f, v, problem)) {
+        b.Fail(path, field, problem);
+        return false;
+    }
+    if (f.file != FieldFile::None && v.is_string() && !v.get_ref<const std::string&>().empty()) {
+        if (const std::string problem = CheckFile(b, f.file, v.get<std::string>()); !problem.empty()) {
+            b.Fail(path, field, problem);
+            return false;
+        }
+    }
+    if (f.makesCopies) {
+        // A pool whose prefab is its own object (or one that holds it) copies the copy as soon as
+        // the copy wakes, until the stack runs out.
+        const bool ok = f.kind == FieldKind::List ? AssignListField(b, f, at, v, path, field)
+                                                  : AssignValue(b, f.kind, f.refType, at, v, path, field);
+        if (!ok) return false;
+        bool self = false;
+        f.forEachRef(c, [&](RefBase& r) {
+            const auto* g = dynamic_cast<const GameObject*>(r.Resolve());
+            for (const Transform* t = c.transform(); g && t && !self; t = t->parent()) self = t->gameObject() == g;
+        });
+        if (self) b.Fail(path, field, "names its own object or one that holds it: each copy would copy itself again");
+        return !self;
+    }
     if (f.kind != FieldKind::List) return AssignValue(b, f.kind, f.refType, at, v, path, field);
+    return AssignListField(b, f, at, v, path, field);
+}
+
+bool AssignListField(Build& b, const FieldInfo& f, void* at, const json& v, const std::string& path,
+                     const std::string& field) {
     if (!v.is_array()) {
         b.Fail(path, field, std::string("expected a list of ") + FieldKindName(f.elementKind) + ", got " + TypeOf(v));
         return false;
@@ -489,15 +634,15 @@ void ApplyObjectProps(Build& b, const json& d, GameObject& obj, const std::strin
     float f[3];
     if (d.contains("position")) {
         if (ReadVector(d["position"], 3, f)) obj.transform()->SetLocalPosition({f[0], f[1], f[2]});
-        else b.Fail(path, "position", "expected 3 numbers, got " + TypeOf(d["position"]));
+        else b.Fail(path, "position", NumberProblem(d["position"], "expected 3 numbers, got " + TypeOf(d["position"])));
     }
     if (d.contains("rotation")) {
         if (ReadVector(d["rotation"], 3, f)) obj.transform()->SetLocalRotation(Quaternion::Euler(f[0], f[1], f[2]));
-        else b.Fail(path, "rotation", "expected 3 Euler angles in degrees, got " + TypeOf(d["rotation"]));
+        else b.Fail(path, "rotation", NumberProblem(d["rotation"], "expected 3 Euler angles in degrees, got " + TypeOf(d["rotation"])));
     }
     if (d.contains("scale")) {
         if (ReadVector(d["scale"], 3, f)) obj.transform()->SetLocalScale({f[0], f[1], f[2]});
-        else b.Fail(path, "scale", "expected 3 numbers, got " + TypeOf(d["scale"]));
+        else b.Fail(path, "scale", NumberProblem(d["scale"], "expected 3 numbers, got " + TypeOf(d["scale"])));
     }
 }
 
@@ -520,7 +665,16 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
         b.Fail(parentPath, "name", "an object needs a \"name\"");
         return;
     }
+    if (const int c = ControlCharIn(name); c >= 0) {
+        b.Fail(parentPath, d.contains("name") ? "name" : "template", ControlCharProblem(c));
+        return;
+    }
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    const int depth = DepthOf(parent) + 1;
+    if (depth > kMaxObjectDepth) {
+        b.Fail(parentPath, "children", "objects nest more than " + std::to_string(kMaxObjectDepth) + " deep");
+        return;
+    }
     for (auto it = d.begin(); it != d.end(); ++it)
         if (!ObjectKeys().count(it.key())) b.Fail(path, it.key(), "unknown key '" + it.key() + "'");
 
@@ -531,6 +685,11 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
         GameObject* root = it == b.impl.templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
         if (!root || !it->second.built) {
             b.Fail(path, "template", "there is no template named " + (t.is_string() ? "'" + t.get<std::string>() + "'" : TypeOf(t)));
+            return;
+        }
+        if (depth - 1 + Height(*root) > kMaxObjectDepth) {
+            b.Fail(path, "template", "a copy of '" + t.get<std::string>() + "' here nests objects more than " +
+                                         std::to_string(kMaxObjectDepth) + " deep");
             return;
         }
         obj = b.world.Clone(*root, parent, b.asTemplate && !parent);
@@ -575,6 +734,43 @@ void ApplyFieldWork(Build& b) {
 
 // --- templates --------------------------------------------------------------------------------
 
+// A template reference found in a template's description: where it is and what it names.
+struct TemplateMention {
+    std::string target;
+    std::string objectPath;  // "/Root/Child"
+    std::string field;       // "Type.field" or "template" for a copy
+};
+
+// Every {"template": name} value inside a component's field value.
+void CollectValueMentions(const json& v, const std::string& objectPath, const std::string& field,
+                          std::vector<TemplateMention>& out) {
+    if (v.is_object()) {
+        if (const auto t = v.find("template"); t != v.end() && t->is_string()) out.push_back({t->get<std::string>(), objectPath, field});
+        for (auto it = v.begin(); it != v.end(); ++it) CollectValueMentions(it.value(), objectPath, field, out);
+    } else if (v.is_array()) {
+        for (const json& e : v) CollectValueMentions(e, objectPath, field, out);
+    }
+}
+
+// Every template a node's subtree copies or refers to.
+void CollectMentions(const json& d, const std::string& parentPath, std::vector<TemplateMention>& out) {
+    if (!d.is_object()) return;
+    std::string name;
+    if (d.contains("name") && d["name"].is_string()) name = d["name"].get<std::string>();
+    else if (d.contains("template") && d["template"].is_string()) name = d["template"].get<std::string>();
+    const std::string path = parentPath + "/" + name;
+    if (d.contains("template") && d["template"].is_string()) out.push_back({d["template"].get<std::string>(), path, "template"});
+    if (d.contains("components") && d["components"].is_array())
+        for (const json& c : d["components"]) {
+            if (!c.is_object()) continue;
+            const std::string type = c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "?";
+            for (auto it = c.begin(); it != c.end(); ++it)
+                if (it.key() != "type" && it.key() != "enabled") CollectValueMentions(it.value(), path, type + "." + it.key(), out);
+        }
+    if (d.contains("children") && d["children"].is_array())
+        for (const json& c : d["children"]) CollectMentions(c, path, out);
+}
+
 void CollectInstanceNames(const json& d, std::vector<std::string>& out) {
     if (!d.is_object()) return;
     if (d.contains("template") && d["template"].is_string()) out.push_back(d["template"].get<std::string>());
@@ -598,29 +794,54 @@ bool Content::Load(World& world, const std::string& dir) {
         errors_.push_back({dir, "", "", "the content folder does not exist"});
         return false;
     }
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            errors_.push_back({fs::relative(it->path(), dir).generic_string(), "", "", "cannot be read"});
+    if (!fs::is_directory(fs::path(dir) / "scenes", ec) && !fs::is_directory(fs::path(dir) / "templates", ec)) {
+        errors_.push_back({dir, "", "", "not a content folder: it has neither scenes/ nor templates/"});
+        return false;
+    }
+    // No call here may throw: links in loops, unreadable folders and odd files are named faults.
+    // Links to folders are not followed (a loop of them would never end); a link to a file is
+    // read wherever it points.
+    const fs::path base = fs::path(dir).lexically_normal();
+    std::size_t entries = 0, bytes = 0;
+    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (++entries > kMaxFolderEntries) {
+            errors_.push_back({dir, "", "", "holds more than " + std::to_string(kMaxFolderEntries) + " entries: not a content folder"});
+            break;
+        }
+        const fs::path& p = it->path();
+        if (p.extension() != ".json") continue;
+        std::error_code sec;
+        if (it->symlink_status(sec).type() == fs::file_type::directory) continue;
+        const std::string name = p.lexically_normal().lexically_relative(base).generic_string();
+        std::string text, problem;
+        if (ReadRegularFile(p.string(), kMaxJsonFileBytes, text, problem) != FileReadResult::Ok) {
+            errors_.push_back({name, "", "", problem});
             continue;
         }
-        files[fs::relative(it->path(), dir).generic_string()] = ss.str();
+        bytes += text.size();
+        if (bytes > kMaxContentBytes) {
+            errors_.push_back({dir, "", "", "holds more than " + ByteSizeText(kMaxContentBytes) + " of JSON"});
+            break;
+        }
+        files[name] = std::move(text);
     }
     if (ec) errors_.push_back({dir, "", "", "cannot list the content folder: " + ec.message()});
     if (!errors_.empty()) return false;
-    return LoadFiles(world, files);
+    return LoadFrom(world, files, dir);
 }
 
-bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) {
+bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) { return LoadFrom(world, files, ""); }
+
+bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder) {
     World* previous = World::Current();
     world.MakeCurrent();
     const std::vector<GameObject*> existing = world.templates();
     errors_.clear();
     impl_ = std::make_unique<Impl>();
     Impl& im = *impl_;
+    im.folder = folder;
+    while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
 
     // 1. Parse every file; sort out scenes and templates.
     for (const auto& [name, text] : files) {
@@ -672,6 +893,10 @@ bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& 
                     errors_.push_back({name, "", "name", "a template needs a \"name\""});
                     continue;
                 }
+                if (const int c = ControlCharIn(tname); c >= 0) {
+                    errors_.push_back({name, "", "name", ControlCharProblem(c)});
+                    continue;
+                }
                 if (im.templates.count(tname)) {
                     errors_.push_back({name, "/" + tname, "name", "template '" + tname + "' is also defined in " + im.templates[tname].file});
                     continue;
@@ -705,6 +930,47 @@ bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& 
                 if (im.templates.count(dep) && !visit(dep)) return false;
             s = 2;
             im.templateOrder.push_back(n);
+            return true;
+        };
+        for (const auto& [n, e] : im.templates)
+            if (!visit(n)) break;
+    }
+
+    // 2b. No template may reach itself through what it copies or points at: a pool in template A
+    //     that makes copies of A would copy forever once the game starts.
+    if (errors_.empty()) {
+        std::map<std::string, std::vector<TemplateMention>> mentions;
+        for (const auto& [n, e] : im.templates) {
+            std::vector<TemplateMention>& m = mentions[n];
+            CollectMentions(*e.desc, "", m);
+            m.erase(std::remove_if(m.begin(), m.end(), [&](const TemplateMention& t) { return !im.templates.count(t.target); }),
+                    m.end());
+        }
+        std::map<std::string, int> state;  // 0 new, 1 on the current path, 2 done
+        std::vector<const TemplateMention*> trail;
+        std::vector<std::string> names;
+        std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
+            int& s = state[n];
+            if (s == 2) return true;
+            if (s == 1) {
+                // The loop runs from where `n` first stands on the trail back to `n`.
+                const auto from = std::find(names.begin(), names.end(), n) - names.begin();
+                std::string loop = n;
+                for (std::size_t i = static_cast<std::size_t>(from); i < trail.size(); ++i) loop += " -> " + trail[i]->target;
+                const TemplateMention& first = *trail[static_cast<std::size_t>(from)];
+                errors_.push_back({im.templates[n].file, first.objectPath, first.field,
+                                   "template '" + n + "' leads back to itself (" + loop + "): copying it would never end"});
+                return false;
+            }
+            s = 1;
+            names.push_back(n);
+            for (const TemplateMention& m : mentions[n]) {
+                trail.push_back(&m);
+                if (!visit(m.target)) return false;
+                trail.pop_back();
+            }
+            names.pop_back();
+            s = 2;
             return true;
         };
         for (const auto& [n, e] : im.templates)

@@ -19,15 +19,30 @@
 //
 // Loading checks everything: a bad file is refused with a message naming the file, the object
 // path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.
+//
+// Limits, each a named fault: only regular files (links to them too) of at most 16 MB are read,
+// 128 MB and 20,000 folder entries in all (links to folders are not followed); JSON nests at most
+// 256 levels and objects 64 (a template's copy counts its own depth); numbers must fit a float;
+// names hold no control characters; a field's Range (registry.h) holds; no template reaches
+// itself through {"template": ...} values or copies (the error names the loop, "A -> B -> A"),
+// and a MakesCopies field never names its own object or one above it; every image a
+// NamesImage field names is checked through the installed FileCheck when loading from a folder.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/registry.h"
+
 namespace drelk {
 
 class World;
 class GameObject;
+
+/// Checks a file that a field names (its full path); returns "" when good, else the problem in a
+/// few words ("cannot be decoded: ..."), which follows the file's name in the error.
+using FileCheck = std::function<std::string(const std::string& path)>;
 
 struct ContentError {
     std::string file;        // relative to the content folder
@@ -48,8 +63,12 @@ public:
     /// building them once as templates and throwing that copy away). On failure nothing stays
     /// in the world and `errors()` says why.
     [[nodiscard]] bool Load(World& world, const std::string& dir);
-    /// Loads from in-memory files (name -> text), for tests.
+    /// Loads from in-memory files (name -> text), for tests. Files that fields name (images) are
+    /// not checked: there is no folder to find them in.
     [[nodiscard]] bool LoadFiles(World& world, const std::map<std::string, std::string>& files);
+
+    /// Installs the check for files of one kind (the render module checks images). Process-wide.
+    static void SetFileCheck(FieldFile kind, FileCheck check);
 
     const std::vector<ContentError>& errors() const { return errors_; }
     /// Installs the scene builder of `world` (call after a successful Load).
@@ -63,6 +82,7 @@ public:
     struct Impl;
 
 private:
+    bool LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder);
     std::unique_ptr<Impl> impl_;
     std::vector<ContentError> errors_;
 };

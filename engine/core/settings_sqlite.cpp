@@ -1,5 +1,7 @@
 #include "engine/core/settings_sqlite.h"
 
+#include "engine/core/file_read.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -219,6 +221,11 @@ SqliteSettingsStore::OpenOutcome SqliteSettingsStore::OpenForWriting(std::string
         return IsDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Unwritable;
     };
 
+    // SQLite's open() would wait forever on a FIFO with no writer.
+    if (!IsRegularFileOrAbsent(path_)) {
+        why = "it is not a regular file";
+        return OpenOutcome::Unwritable;
+    }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
@@ -338,6 +345,7 @@ int SqliteSettingsStore::LoadRows(sqlite3* db, std::string& why) {
 
 void SqliteSettingsStore::LoadReadOnly() {
     cache_.Clear();
+    if (!IsRegularFileOrAbsent(path_)) return;  // nothing to read from a FIFO, only a wait
     // A plain read-only open replays a -wal left by a crash; the immutable one needs no -shm, so it
     // still works where the directory cannot take new files.
     const std::string immutable = ImmutableUri(path_);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -422,20 +423,34 @@ bool BuildInto(const NavGeometry& geo, const NavMeshBuildSettings& s, NavTiles& 
     grid.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
     grid.border = grid.walkableRadius + 3;
     grid.maxSlope = s.maxSlope;
-    int cellsX = 0, cellsZ = 0;
+    // The grid's size in doubles and its counts in 64 bits: a prop scaled by 1e7 spans more
+    // cells than an int holds, and a wrapped count would slip past the budget below.
+    const double spanX = static_cast<double>(hi.x) - lo.x, spanZ = static_cast<double>(hi.z) - lo.z;
+    const double spanY = static_cast<double>(hi.y) - originY;
+    constexpr double kMaxCells = 1e7;
+    if (!std::isfinite(spanX) || !std::isfinite(spanZ) || !std::isfinite(spanY) || spanX / grid.cs > kMaxCells ||
+        spanZ / grid.cs > kMaxCells || spanY / grid.ch > kMaxCells) {
+        error = "level too large for the tile budget";
+        return false;
+    }
+    int cellsX = 0, cellsZ = 0;  // within an int now; counted as Recast counts them
     rcCalcGridSize(grid.bmin, grid.bmax, grid.cs, &cellsX, &cellsZ);
-    grid.tilesX = (cellsX + grid.tileCells - 1) / grid.tileCells;
-    grid.tilesZ = (cellsZ + grid.tileCells - 1) / grid.tileCells;
+    const std::int64_t tilesX = (cellsX + grid.tileCells - 1) / grid.tileCells;
+    const std::int64_t tilesZ = (cellsZ + grid.tileCells - 1) / grid.tileCells;
     if (grid.tileCells + 2 * grid.border > 255) {
         error = "tiles too large for the agent radius";
         return false;
     }
-    const int layerBudget = grid.tilesX * grid.tilesZ * kLayersPerTile;
-    const int tileBits = Log2(NextPow2(static_cast<unsigned>(layerBudget)));
-    if (tileBits > 14) {
+    constexpr std::int64_t kMaxLayers = std::int64_t{1} << 14;
+    const std::int64_t layers = tilesX * tilesZ * kLayersPerTile;
+    if (layers > kMaxLayers) {
         error = "level too large for the tile budget";
         return false;
     }
+    grid.tilesX = static_cast<int>(tilesX);
+    grid.tilesZ = static_cast<int>(tilesZ);
+    const int layerBudget = static_cast<int>(layers);
+    const int tileBits = Log2(NextPow2(static_cast<unsigned>(layerBudget)));
 
     out.alloc = std::make_unique<dtTileCacheAlloc>();
     out.compressor = std::make_unique<CopyCompressor>();

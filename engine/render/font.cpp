@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "engine/render/render_world.h"
+#include "engine/core/file_read.h"
 #include "platform/engine/log.h"
 
 namespace drelk {
@@ -28,9 +29,10 @@ std::vector<std::uint8_t>& FontData() {
 }
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    // Through the one reader of outside files: a font is a regular file of a few megabytes.
+    std::string text, problem;
+    if (ReadRegularFile(path, 64u << 20, text, problem) != FileReadResult::Ok) return {};
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 // One rasterised glyph: coverage rows top down, placed `left` pixels right of the pen and

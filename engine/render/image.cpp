@@ -8,9 +8,11 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "engine/core/file_read.h"
 #include "platform/engine/log.h"
 
 namespace drelk {
@@ -35,11 +37,41 @@ std::string TexturePath(const std::string& path) {
     return folder + "/" + path;
 }
 
+namespace {
+// Decodes an image file within the limits; "" or the problem.
+std::string DecodeImage(const std::string& path, int& w, int& h, stbi_uc*& data) {
+    data = nullptr;
+    std::string bytes, problem;
+    if (ReadRegularFile(path, kMaxImageFileBytes, bytes, problem) != FileReadResult::Ok) return problem;
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return "is too large";
+    const auto* in = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int n = static_cast<int>(bytes.size());
+    int channels = 0;
+    // The header first: a picture too large for a texture is refused before any pixel is decoded.
+    if (!stbi_info_from_memory(in, n, &w, &h, &channels))
+        return std::string("cannot be decoded: ") + (stbi_failure_reason() ? stbi_failure_reason() : "not a PNG or JPEG");
+    if (w <= 0 || h <= 0 || w > kMaxTextureSize || h > kMaxTextureSize)
+        return "is " + std::to_string(w) + "x" + std::to_string(h) + " pixels; textures are at most " +
+               std::to_string(kMaxTextureSize) + "x" + std::to_string(kMaxTextureSize);
+    data = stbi_load_from_memory(in, n, &w, &h, &channels, 4);
+    if (!data) return std::string("cannot be decoded: ") + (stbi_failure_reason() ? stbi_failure_reason() : "?");
+    return "";
+}
+}  // namespace
+
+std::string ImageFileProblem(const std::string& path) {
+    int w = 0, h = 0;
+    stbi_uc* data = nullptr;
+    std::string problem = DecodeImage(path, w, h, data);
+    stbi_image_free(data);
+    return problem;
+}
+
 std::shared_ptr<Texture> LoadTextureFile(const std::string& path) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (!data) {
-        Debug::LogError("Texture: cannot read '" + path + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+    int w = 0, h = 0;
+    stbi_uc* data = nullptr;
+    if (const std::string problem = DecodeImage(path, w, h, data); !problem.empty()) {
+        Debug::LogError("Texture: '" + path + "' " + problem);
         return nullptr;
     }
     auto t = std::make_shared<Texture>();

@@ -67,6 +67,8 @@ void ParticleSystem::Clear() {
 bool ParticleSystem::isEmitting() const { return state_ == State::Playing && (looping || time_ < duration); }
 
 void ParticleSystem::Emit(int count) {
+    // Never more tries than there is room: content may ask for any count.
+    count = std::min(count, maxParticles - static_cast<int>(particles_.size()));
     for (int i = 0; i < count; ++i) EmitOne();
 }
 

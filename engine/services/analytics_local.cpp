@@ -2,6 +2,8 @@
 // social SDK that finishes initialising at once, or a frame after it was asked.
 #include "engine/services/analytics_local.h"
 
+#include "engine/core/file_read.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -45,7 +47,8 @@ struct LocalAnalytics::State {
         line["time"] = TimeStamp();
 
         if (!file && !openFailed) {
-            file = std::fopen(path.c_str(), "ab");
+            // Never a FIFO or device: opening one would block the frame until something read it.
+            file = IsRegularFileOrAbsent(path) ? std::fopen(path.c_str(), "ab") : nullptr;
             if (!file) {
                 openFailed = true;
                 Debug::LogWarning("analytics: cannot open " + path + " for writing; events are not kept");

@@ -2,6 +2,8 @@
 // file, and the two screens built with the UI toolkit.
 #include "engine/services/games_local.h"
 
+#include "engine/core/file_read.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -183,11 +185,15 @@ void LocalGamesPlatform::ShowAchievementsUI() {
 
 void LocalGamesPlatform::Load() {
     if (filePath_.empty()) return;
-    std::ifstream in(filePath_, std::ios::binary);
-    if (!in) return;  // a first run
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+    // Only a regular file is read: a FIFO in its place would hang the start.
+    std::string text, problem;
+    const FileReadResult read = ReadRegularFile(filePath_, 4u << 20, text, problem);
+    if (read == FileReadResult::Missing) return;  // a first run
+    if (read != FileReadResult::Ok) {
+        Debug::LogWarning("games: " + filePath_ + " " + problem + "; starting empty");
+        return;
+    }
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) {
         Debug::LogWarning("games: " + filePath_ + " is not readable; starting empty");
         return;

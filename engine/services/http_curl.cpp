@@ -30,6 +30,7 @@ struct Transfer {
     curl_slist* headers = nullptr;
     std::string body;
     std::string statusLine;  // the last "HTTP/..." line seen (after any 1xx)
+    bool bodyTooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -39,8 +40,16 @@ struct Transfer {
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    Transfer& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    // A server that sends more than any answer of ours needs ends the transfer (curl reports a
+    // write error) instead of taking the memory.
+    if (t.body.size() + n > kMaxHttpResponseBytes) {
+        t.bodyTooLarge = true;
+        return 0;
+    }
+    t.body.append(data, n);
+    return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -51,6 +60,22 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         static_cast<Transfer*>(user)->statusLine = std::string(line);
     }
     return n;
+}
+
+// "" when every header can go on the wire as given; else what is wrong. A CR or LF in a name or
+// value would end the header early and let the rest pass as headers of its own.
+std::string HeaderProblem(const HttpRequest& r) {
+    for (const auto& [name, value] : r.headers) {
+        if (name.empty()) return "a header has no name";
+        for (const char c : name) {
+            const auto u = static_cast<unsigned char>(c);
+            // A token: visible characters except separators.
+            if (u <= 0x20 || u >= 0x7f || std::strchr("()<>@,;:\\\"/[]?={}", c)) return "header name '" + name + "' is not a token";
+        }
+        for (const char c : value)
+            if (c == '\r' || c == '\n' || c == '\0') return "header '" + name + "' holds a line break or NUL";
+    }
+    return "";
 }
 
 // The options every request gets; false when curl refuses one (reported as a connection error).
@@ -74,6 +99,8 @@ bool Configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    // A declared length over the limit is refused before any of the body comes.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpResponseBytes));
     if (r.method == "POST") {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
@@ -96,7 +123,11 @@ HttpResponse ResultOf(Transfer& t, CURLcode code) {
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.responseCode = static_cast<int>(status);
     r.body = std::move(t.body);
-    if (code != CURLE_OK) {
+    if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        r.result = HttpResponse::Result::ConnectionError;
+        r.body.clear();
+        r.error = "the response is larger than " + std::to_string(kMaxHttpResponseBytes >> 20) + " MB";
+    } else if (code != CURLE_OK) {
         r.result = HttpResponse::Result::ConnectionError;
         r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
     } else if (status >= 400) {
@@ -154,6 +185,10 @@ struct CurlHttpClient::Worker {
                 fresh.swap(incoming);
             }
             for (auto& t : fresh) {
+                if (const std::string why = HeaderProblem(t->request); !why.empty()) {
+                    t->op->Complete(Failure("bad request: " + why));
+                    continue;
+                }
                 if (!Configure(*t)) {
                     t->op->Complete(Failure("bad request: " + t->request.url));
                     continue;
@@ -215,7 +250,7 @@ bool CurlHttpClient::Probe(std::string_view url, double connectTimeoutSeconds) {
     t.request.url = std::string(url);
     t.request.connectTimeoutSeconds = connectTimeoutSeconds;
     t.request.timeoutSeconds = connectTimeoutSeconds + 5;
-    if (!Configure(t)) return false;
+    if (!HeaderProblem(t.request).empty() || !Configure(t)) return false;
     curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &StopAtBody);
     const CURLcode code = curl_easy_perform(t.easy);
     long status = 0;

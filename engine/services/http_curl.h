@@ -7,7 +7,10 @@
 // TLS peers and host names are verified against the system's certificate store; only the
 // request's own headers go out (curl's default "Accept" and "Expect" are suppressed; "Host" and
 // "Content-Length" are part of the protocol); no cookies, netrc or redirects; http and https
-// only. `Probe` runs on the calling thread and blocks it.
+// only. A request whose header name is not a token or whose value holds CR, LF or NUL is not
+// sent (it ends at once as a connection error "bad request: ..."), and a response body larger
+// than kMaxHttpResponseBytes ends the transfer as a connection error with an empty body.
+// `Probe` runs on the calling thread and blocks it.
 //
 // The app installs it for the whole run:
 //   CurlHttpClient http;
@@ -16,12 +19,16 @@
 //   Http::SetClient(nullptr);   // before `http` goes away
 // Destroying the client stops the thread; transfers still running end as connection errors
 // ("cancelled").
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
 #include "platform/http.h"
 
 namespace drelk {
+
+/// The largest response body taken (the game's endpoints answer with a few bytes).
+constexpr std::size_t kMaxHttpResponseBytes = 8u << 20;
 
 class CurlHttpClient final : public HttpClient {
 public:

@@ -1,6 +1,8 @@
 // The local push provider (push_local.h).
 #include "engine/services/push_local.h"
 
+#include "engine/core/file_read.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -103,7 +105,7 @@ void LocalPushSdk::PostNotification(const PushNotificationMap& notification, Res
 
 void LocalPushSdk::Write(const std::string& line) {
     if (logPath_.empty()) return;
-    std::FILE* f = std::fopen(logPath_.c_str(), "ab");
+    std::FILE* f = IsRegularFileOrAbsent(logPath_) ? std::fopen(logPath_.c_str(), "ab") : nullptr;  // never a FIFO
     if (!f) {
         Debug::LogWarning("push: cannot write " + logPath_);
         return;

@@ -21,7 +21,8 @@ public:
     static void Describe(TypeBuilder<EnvironmentProperty>& t) {
         t.Field("skyColor", &EnvironmentProperty::skyColor)
             .Field("worldColor", &EnvironmentProperty::worldColor)
-            .Field("texture", &EnvironmentProperty::texture);
+            .Field("texture", &EnvironmentProperty::texture)
+            .NamesImage();
     }
 };
 

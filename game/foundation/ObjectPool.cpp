@@ -10,7 +10,9 @@ namespace drelk {
 
 void ObjectPool::Describe(TypeBuilder<ObjectPool>& t) {
     t.Field("prefabs", &ObjectPool::prefabs)
+        .MakesCopies()
         .Field("noOfPreloadObjects", &ObjectPool::noOfPreloadObjects)
+        .Range(0, 500)
         .Field("autoPreload", &ObjectPool::autoPreload)
         .Op("PreloadObjects", &ObjectPool::PreloadObjects)
         .Op("Create", &ObjectPool::Create)

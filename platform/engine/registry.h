@@ -114,6 +114,10 @@ enum class FieldKind : std::uint8_t {
 };
 const char* FieldKindName(FieldKind kind);
 
+/// What a string field names on disk, so the loader checks the file when the content loads
+/// (not when the scene first shows it).
+enum class FieldFile : std::uint8_t { None, Image };
+
 struct FieldInfo {
     std::string name;
     FieldKind kind = FieldKind::Int;
@@ -128,6 +132,16 @@ struct FieldInfo {
     std::function<std::size_t(void*)> listSize;
     std::function<void(void*, std::size_t)> listResize;
     std::function<void*(void*, std::size_t)> listAt;
+    /// Content values outside [rangeMin, rangeMax] are refused by name (every number of the
+    /// value: an int, a float, each part of a vector, each element of a list). Counts and sizes
+    /// that the game allocates by carry one, so a typo of 2000000000 cannot take the memory.
+    bool hasRange = false;
+    double rangeMin = 0, rangeMax = 0;
+    FieldFile file = FieldFile::None;  ///< a String field that names a file in the content folder
+    /// The objects the field names are templates its component copies (a pool's prefabs): the
+    /// loader refuses one that is the component's own object or holds it, which would copy
+    /// itself into itself without end.
+    bool makesCopies = false;
 
     bool holdsRefs() const {
         const FieldKind k = kind == FieldKind::List ? elementKind : kind;
@@ -284,6 +298,29 @@ public:
             };
         }
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    /// Limits the field described last to [min, max] in content (see FieldInfo::hasRange).
+    TypeBuilder& Range(double min, double max) {
+        FieldInfo& f = info_.fields.back();
+        f.hasRange = true;
+        f.rangeMin = min;
+        f.rangeMax = max;
+        return *this;
+    }
+
+    /// Marks the string field described last as an image path relative to the content folder,
+    /// checked (readable, decodable, within the texture size limit) when the content loads.
+    TypeBuilder& NamesImage() {
+        info_.fields.back().file = FieldFile::Image;
+        return *this;
+    }
+
+    /// Marks the object field described last as templates its component copies (see
+    /// FieldInfo::makesCopies).
+    TypeBuilder& MakesCopies() {
+        info_.fields.back().makesCopies = true;
         return *this;
     }
 

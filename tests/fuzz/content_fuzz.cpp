@@ -2,6 +2,10 @@
 // content file (a template file when it has a "templates" key, else scene 0), or a template file
 // and a scene joined by a line "===", so scenes can copy and point into templates.
 //
+// The seeds include the shapes that once crashed or hung the game: children nested thousands
+// deep, pools that copy their own template, counts of 2000000000, floats beyond the float range
+// and a NUL in a name (tests/fuzz/regressions/content/ replays the worst of them).
+//
 // Besides not crashing, a load must keep its word: refused means at least one error naming one of
 // the files and nothing left in the world; accepted means no errors and every template it
 // defined can be found by name.
@@ -59,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!loaded) {
         if (content.errors().empty()) Broken("refused without an error", "");
-        for (const drelk::ContentError& e : content.errors())
+        for (const drelk::ContentError& e : content.errors()) {
             if (!files.count(e.file)) Broken("an error names no given file", e.Format());
+            // Printed with %s: a NUL (from a name, say) would cut the line short.
+            if (e.Format().find('\0') != std::string::npos) Broken("an error holds a NUL", e.Format());
+        }
         if (!world.templates().empty()) Broken("a refused load left templates behind", "");
         if (content.HasScene(0)) Broken("a refused load kept a scene", "");
         return 0;

@@ -51,7 +51,8 @@ before(async () => {
     try {
       let body = await readFile(file);
       if (name === "index.html" && url.searchParams.has("test-content")) {
-        body = Buffer.from(body.toString().replace('<script async src="drelk.js">', '<script src="test-content.js"></script>\n<script async src="drelk.js">'));
+        // The harness's own pages take every argument from the address (a visitor's take only safe ones).
+        body = Buffer.from(body.toString().replace('<script async src="drelk.js">', '<script>window.drelkHarness = true;</script>\n<script src="test-content.js"></script>\n<script async src="drelk.js">'));
       }
       res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
       res.end(body);
