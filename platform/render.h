@@ -201,6 +201,11 @@ namespace RenderSettings {
 /// Light every surface gets whatever way it faces (default 0.45 grey).
 Color ambientLight();
 void SetAmbientLight(Color c);
+/// How much the ambient light follows the way a surface faces, 0..1 (default 0: the same every
+/// way): faces looking up get (1 + h) times it, faces looking down (1 - h), sides as they are,
+/// so shapes read as solid under a flat sky.
+float ambientHemisphere();
+void SetAmbientHemisphere(float h);
 bool fog();
 void SetFog(bool on);
 Color fogColor();
@@ -246,6 +251,9 @@ public:
     bool orthographic = false;
     float orthographicSize = 5.0f;
     int cullingMask = ~0;  ///< layers drawn (bit per layer)
+    /// With a solid-colour clear, 0..1: the background deepens from `backgroundColor` at the
+    /// horizon toward a darker, more saturated zenith (0: one flat colour).
+    float skyGradient = 0;
 
     /// The enabled camera on an active object tagged "MainCamera" (else the first enabled
     /// camera), or nullptr.
@@ -282,7 +290,8 @@ public:
             .Field("depth", &Camera::depth)
             .Field("orthographic", &Camera::orthographic)
             .Field("orthographicSize", &Camera::orthographicSize)
-            .Field("cullingMask", &Camera::cullingMask);
+            .Field("cullingMask", &Camera::cullingMask)
+            .Field("skyGradient", &Camera::skyGradient);
     }
 
 private:
@@ -710,6 +719,7 @@ class SceneRenderSettings : public Component {
     DRELK_COMPONENT(SceneRenderSettings, Component)
 public:
     Color ambientLight{0.45f, 0.45f, 0.45f, 1};
+    float ambientHemisphere = 0;
     bool fog = false;
     Color fogColor{0.5f, 0.5f, 0.5f, 1};
     FogMode fogMode = FogMode::Linear;
@@ -721,6 +731,7 @@ public:
 
     static void Describe(TypeBuilder<SceneRenderSettings>& t) {
         t.Field("ambientLight", &SceneRenderSettings::ambientLight)
+            .Field("ambientHemisphere", &SceneRenderSettings::ambientHemisphere)
             .Field("fog", &SceneRenderSettings::fog)
             .Field("fogColor", &SceneRenderSettings::fogColor)
             .Field("fogMode", &SceneRenderSettings::fogMode)

@@ -428,6 +428,7 @@ void BlobShadow::OnDisable() {
 void SceneRenderSettings::OnEnable() {
     RenderSettingsState& s = RenderWorld::Current()->settings;
     s.ambientLight = ambientLight;
+    s.ambientHemisphere = Mathf::Clamp01(ambientHemisphere);
     s.fog = fog;
     s.fogColor = fogColor;
     s.fogMode = fogMode;

@@ -98,6 +98,8 @@ RenderSettingsState& S() {
 namespace RenderSettings {
 Color ambientLight() { return S().ambientLight; }
 void SetAmbientLight(Color c) { S().ambientLight = c; }
+float ambientHemisphere() { return S().ambientHemisphere; }
+void SetAmbientHemisphere(float h) { S().ambientHemisphere = Mathf::Clamp01(h); }
 bool fog() { return S().fog; }
 void SetFog(bool on) { S().fog = on; }
 Color fogColor() { return S().fogColor; }

@@ -18,6 +18,7 @@ class GlyphAtlas;
 
 struct RenderSettingsState {
     Color ambientLight{0.45f, 0.45f, 0.45f, 1};
+    float ambientHemisphere = 0;
     bool fog = false;
     Color fogColor{0.5f, 0.5f, 0.5f, 1};
     FogMode fogMode = FogMode::Linear;

@@ -184,7 +184,7 @@ struct Renderer::Impl {
         GLint viewProj = -1, cameraPosition = -1, cameraForward = -1, uvTransform = -1;
         GLint lightDirection = -1, lightColor = -1, ambient = -1, fogColor = -1, fog = -1;
         GLint texture = -1, fill = -1, emptyColor = -1, edge = -1;
-        GLint lightViewProj = -1, shadowMap = -1, shadow = -1;
+        GLint lightViewProj = -1, shadowMap = -1, shadow = -1, hemisphere = -1;
         std::uint32_t cameraStamp = 0;  // which camera pass its per-camera uniforms belong to
     };
     // Variants by kind and fog mode, compiled when first used (Init compiles the fog-less ones
@@ -252,6 +252,11 @@ struct Renderer::Impl {
     Item& NewItem(const Material& m, bool mesh);
     void BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out);
     void BuildShadows(RenderWorld& rw);
+    /// The sky gradient behind everything: bands of clip-space quads in the stream, coloured by
+    /// how high above the horizon their edge looks (nothing when the camera has none).
+    void BuildSky(const Camera& cam, float aspect);
+    void DrawSky(const RenderWorld& rw);
+    std::uint32_t skyFirst = 0, skyCount = 0;
     /// Draws the lit opaque batches into the shadow map from the first light, when it casts
     /// shadows; sets shadowsOn and lightViewProj for the camera pass that follows.
     void RenderShadowMap(const RenderWorld& rw, const std::vector<Batch>& batches);
@@ -333,6 +338,7 @@ bool Renderer::Impl::CompileProgram(int kind, int fog, std::string& error) {
     info.lightViewProj = glGetUniformLocation(prog, "u_lightViewProj");
     info.shadowMap = glGetUniformLocation(prog, "u_shadowMap");
     info.shadow = glGetUniformLocation(prog, "u_shadow");
+    info.hemisphere = glGetUniformLocation(prog, "u_hemisphere");
     glUseProgram(prog);
     boundProgram = prog;
     if (info.texture >= 0) glUniform1i(info.texture, 0);
@@ -945,6 +951,7 @@ Renderer::Impl::ProgramInfo* Renderer::Impl::UseProgram(int kind, const RenderWo
     glUniform3f(p.cameraForward, cameraForward.x, cameraForward.y, cameraForward.z);
     const RenderSettingsState& s = rw.settings;
     if (p.ambient >= 0) glUniform3f(p.ambient, s.ambientLight.r, s.ambientLight.g, s.ambientLight.b);
+    if (p.hemisphere >= 0) glUniform1f(p.hemisphere, s.ambientHemisphere);
     if (p.lightDirection >= 0) {
         Vector3 dir{0, -1, 0};
         Color color = Color::black();
@@ -1142,6 +1149,7 @@ void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width,
     BuildBatches(opaque, opaqueBatches);
     BuildShadows(rw);
     BuildBatches(transparent, transparentBatches);
+    BuildSky(cam, static_cast<float>(width) / static_cast<float>(height));
 
     if (!instances.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -1162,6 +1170,7 @@ void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width,
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), stream.data());
     }
 
+    DrawSky(rw);
     RenderShadowMap(rw, opaqueBatches);
     if (shadowsOn) {
         glActiveTexture(GL_TEXTURE0 + kShadowUnit);
@@ -1194,6 +1203,61 @@ void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width,
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
     }
+}
+
+void Renderer::Impl::BuildSky(const Camera& cam, float aspect) {
+    skyFirst = static_cast<std::uint32_t>(stream.size());
+    skyCount = 0;
+    const float strength = Mathf::Clamp01(cam.skyGradient);
+    if (cam.clearFlags != CameraClearFlags::SolidColor || !(strength > 0) || cam.orthographic) return;
+    const Color bg = cam.backgroundColor;
+    // The zenith: the horizon colour darker and more saturated (its square), as a clear sky is.
+    const Color top{bg.r * bg.r, bg.g * bg.g, bg.b * bg.b, 1};
+    const float tanHalf = std::tan(cam.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    const auto colourAt = [&](float sx, float sy) {
+        const Vector3 dir = (cameraForward + cameraRight * (sx * tanHalf * aspect) + cameraUp * (sy * tanHalf)).normalized();
+        const float up = Mathf::Clamp01(std::asin(Mathf::Clamp(dir.y, -1.0f, 1.0f)) * Mathf::Rad2Deg / 60.0f);
+        const float t = up * strength;
+        const Color c{bg.r + (top.r - bg.r) * t, bg.g + (top.g - bg.g) * t, bg.b + (top.b - bg.b) * t, 1};
+        StreamVertex v{};
+        v.position[0] = sx;
+        v.position[1] = sy;
+        v.position[2] = 0.999f;
+        v.color[0] = ToByte(c.r);
+        v.color[1] = ToByte(c.g);
+        v.color[2] = ToByte(c.b);
+        v.color[3] = 255;
+        return v;
+    };
+    constexpr int kBands = 12;  // enough that the curve of the elevation reads as smooth
+    for (int i = 0; i < kBands; ++i) {
+        const float y0 = -1.0f + 2.0f * static_cast<float>(i) / kBands, y1 = -1.0f + 2.0f * static_cast<float>(i + 1) / kBands;
+        const StreamVertex a = colourAt(-1, y0), b = colourAt(1, y0), c = colourAt(1, y1), d = colourAt(-1, y1);
+        for (const StreamVertex& v : {a, b, c, a, c, d}) stream.push_back(v);
+    }
+    skyCount = static_cast<std::uint32_t>(stream.size()) - skyFirst;
+}
+
+void Renderer::Impl::DrawSky(const RenderWorld& rw) {
+    if (skyCount == 0) return;
+    ProgramInfo* p = UseProgram(shaders::kStream, rw);
+    if (!p) return;
+    // Clip-space corners: no camera matrix, and depth 0 along the view so no fog applies.
+    const Matrix4x4 identity;
+    glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &identity.m[0][0]);
+    glUniform3f(p->cameraPosition, 0, 0, 0);
+    glUniform3f(p->cameraForward, 0, 0, 0);
+    p->cameraStamp = 0;  // the camera's own uniforms go back on its next use
+    SetBlend(static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero));
+    SetCull(kCullNone);
+    SetDepthWrite(false);
+    BindTexture(whiteTexture);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(streamVao);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(skyFirst), static_cast<GLsizei>(skyCount));
+    glEnable(GL_DEPTH_TEST);
+    stats.triangles += static_cast<int>(skyCount / 3);
+    ++stats.drawCalls;
 }
 
 bool Renderer::Impl::MakeShadowTarget() {

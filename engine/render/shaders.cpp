@@ -50,11 +50,13 @@ uniform vec4 u_uvTransform;
 uniform vec3 u_lightDirection;  // the way the light travels
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
+uniform float u_hemisphere;  // ambient share that follows the normal's up component
 #endif
 #ifdef SHADOW
 uniform mat4 u_lightViewProj;
 out vec3 v_shadowCoord;  // the point in the shadow map: uv and depth, 0..1
 out vec3 v_direct;       // the direct light reaching the surface when nothing is in the way
+out vec3 v_ambient;
 #endif
 out vec2 v_uv;
 out vec4 v_color;
@@ -83,13 +85,15 @@ void main() {
     // per-pixel result for them at a fraction of the cost.
     float len = length(normal);
     float diffuse = len > 0.0 ? max(dot(normal / len, -u_lightDirection), 0.0) : 0.0;
+    vec3 ambient = u_ambient * (1.0 + u_hemisphere * (len > 0.0 ? normal.y / len : 0.0));
 #ifdef SHADOW
     // The light is split: ambient and direct meet per pixel, where the shadow map is read.
     v_direct = u_lightColor * diffuse;
+    v_ambient = ambient;
     vec4 ls = u_lightViewProj * vec4(world, 1.0);
     v_shadowCoord = ls.xyz * 0.5 + 0.5;
 #else
-    v_color.rgb *= u_ambient + u_lightColor * diffuse;
+    v_color.rgb *= ambient + u_lightColor * diffuse;
 #endif
 #endif
     v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
@@ -120,7 +124,7 @@ uniform float u_edge;           // radius where the soft edge starts (1 = the ri
 #ifdef SHADOW
 in vec3 v_shadowCoord;
 in vec3 v_direct;
-uniform vec3 u_ambient;
+in vec3 v_ambient;
 uniform highp sampler2DShadow u_shadowMap;
 uniform vec3 u_shadow;  // x: one texel of the map, y: strength, z: depth bias
 #endif
@@ -153,7 +157,7 @@ void main() {
     float seen = texture(u_shadowMap, vec3(sc.xy, sc.z - u_shadow.z));
     vec3 inside = step(vec3(0.0), sc) * step(sc, vec3(1.0));
     float lit = 1.0 - (1.0 - seen) * u_shadow.y * inside.x * inside.y * inside.z;
-    c.rgb *= u_ambient + v_direct * lit;
+    c.rgb *= v_ambient + v_direct * lit;
 #endif
     // The fog mode is part of the variant: a software rasteriser runs every side of a branch.
 #if defined(FOG_LINEAR)

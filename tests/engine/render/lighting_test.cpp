@@ -1,12 +1,13 @@
-// The directional light's shadow map: a lit opaque box darkens the lit ground it hides from the
-// light by the light's shadow strength (ambient light stays), only when the light casts shadows;
-// blob shadows stand aside while it does.
+// Light beyond the flat model: the directional light's shadow map (a lit opaque box darkens the
+// lit ground it hides from the light by the light's shadow strength, ambient light stays; blob
+// shadows stand aside while it casts), the ambient light that follows the way a face looks, and
+// the sky gradient behind everything.
 #include "engine/render/render_fixture.h"
 
 namespace drelk::test {
 namespace {
 
-class Shadows : public RenderTest {
+class Lighting : public RenderTest {
 protected:
     static constexpr float kAmbient = 0.25f, kDirect = 0.75f, kGround = 0.8f;
 
@@ -33,7 +34,7 @@ protected:
     Light* sun = nullptr;
 };
 
-TEST_F(Shadows, AnOpaqueCasterDarkensOnlyTheGroundItHidesFromTheLight) {
+TEST_F(Lighting, AnOpaqueCasterDarkensOnlyTheGroundItHidesFromTheLight) {
     struct Case {
         const char* name;
         bool shadows;
@@ -63,7 +64,7 @@ TEST_F(Shadows, AnOpaqueCasterDarkensOnlyTheGroundItHidesFromTheLight) {
     EXPECT_TRUE(LogRing::Lines().empty()) << LogRing::Lines().front().text;
 }
 
-TEST_F(Shadows, BlobShadowsStandAsideWhileTheLightCastsShadows) {
+TEST_F(Lighting, BlobShadowsStandAsideWhileTheLightCastsShadows) {
     Make("Hero", {2.5f, 0, 0}, [](GameObject& o) {
         auto* s = o.AddComponent<BlobShadow>();
         s->radius = 1.5f;
@@ -77,6 +78,37 @@ TEST_F(Shadows, BlobShadowsStandAsideWhileTheLightCastsShadows) {
     sun->shadows = true;
     Draw();
     EXPECT_TRUE(Near(GroundAt(2.5f, 0), Grey(lit))) << "no blob, and nothing casts";
+}
+
+TEST_F(Lighting, AmbientFollowsTheWayAFaceLooks) {
+    // No direct light: what a face shows is its ambient share alone.
+    sun->intensity = 0;
+    RenderSettings::SetAmbientHemisphere(0.4f);
+    camera->transform()->SetPositionAndRotation({0, 8, -8}, Quaternion::Euler(45, 0, 0));
+    MeshRenderer* box = MakeBox({0, 1, 0}, {2, 2, 2}, Colored({1, 1, 1, 1}));
+    Draw();
+    const Vector3 top = camera->WorldToScreenPoint({0, 2, 0.3f});
+    const Vector3 side = camera->WorldToScreenPoint({0, 1.2f, -1});
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(top.x), static_cast<int>(top.y)), Grey(kAmbient * 1.4f))) << "looking up";
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(side.x), static_cast<int>(side.y)), Grey(kAmbient))) << "looking sideways";
+    RenderSettings::SetAmbientHemisphere(0);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(top.x), static_cast<int>(top.y)), Grey(kAmbient))) << "flat ambient";
+    DestroyImmediate(box->gameObject());
+}
+
+TEST_F(Lighting, TheSkyDeepensAboveTheHorizonOnlyWithAGradient) {
+    const Color horizon{0.6f, 0.8f, 1.0f, 1};
+    camera->backgroundColor = horizon;
+    camera->transform()->SetPositionAndRotation({0, 50, 0}, Quaternion::Euler(-30, 0, 0));  // above the ground, looking up
+    Draw();
+    EXPECT_TRUE(Near(Pixel(width / 2, height - 1), horizon)) << "no gradient: one colour";
+    camera->skyGradient = 1;
+    Draw();
+    const Color high = Pixel(width / 2, height - 1), low = Pixel(width / 2, 0);
+    EXPECT_LT(high.r, low.r - 0.05f) << "darker toward the zenith";
+    EXPECT_LT(high.g, low.g - 0.05f);
+    EXPECT_GT(high.b, high.r) << "and still the sky's hue";
 }
 
 }  // namespace
