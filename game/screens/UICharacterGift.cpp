@@ -9,8 +9,8 @@
 #include "game/economy/ScoreManager.h"
 #include "game/economy/StoreManager.h"
 #include "game/foundation/Actions.h"
-#include "game/screens/UIMotion.h"
 #include "game/screens/DialogMotion.h"
+#include "game/screens/UIMotion.h"
 #include "platform/engine.h"
 
 namespace drelk {

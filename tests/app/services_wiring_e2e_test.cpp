@@ -26,12 +26,16 @@ std::string Click(double t, const std::string& name) { return R"({"t":)" + Num(t
 // The first level lost early: run straight for 0.7 s, then hard right off the path; the finger
 // trembles by a pixel, as a held one does, and is off the screen before the game-over page.
 std::string LoseTheFirstGame() {
-    std::string s = R"({"t":1.00,"pointer":"down","x":540,"y":900})" "\n";
+    std::string s = R"({"t":1.00,"pointer":"down","x":540,"y":900})"
+                    "\n";
     for (int i = 1; i < 50; ++i) {
         const int x = (i * 0.05 < 0.7 ? 540 : 1000) + i % 2;
-        s += R"({"t":)" + Num(1.0 + i * 0.05) + R"(,"pointer":"move","x":)" + std::to_string(x) + R"(,"y":920})" "\n";
+        s += R"({"t":)" + Num(1.0 + i * 0.05) + R"(,"pointer":"move","x":)" + std::to_string(x) +
+             R"(,"y":920})"
+             "\n";
     }
-    return s + R"({"t":3.50,"pointer":"up","x":1000,"y":920})" "\n";
+    return s + R"({"t":3.50,"pointer":"up","x":1000,"y":920})"
+               "\n";
 }
 
 int OwnedCharacters(const json& settings) {
@@ -43,7 +47,7 @@ int OwnedCharacters(const json& settings) {
 TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirServices) {
     struct Case {
         const char* name;
-        int coins;                 // seeded before the run
+        int coins;  // seeded before the run
         std::string script;
         const char* mustBeAbsent;  // a UI object the script clicks that must not be offered ("" for none)
         const char* reported;      // the social event the run must send once ("" for none)
@@ -56,11 +60,10 @@ TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirSer
         // With coins for a new hero the menu offers the character gift: the box buys one at
         // its price, and leaving the screen puts it on the hero.
         {"character-gift", 150,
-         LoseTheFirstGame() + Click(4.0, "UnlockItemButton") + Click(5.0, "UIGiftBox") + Click(7.5, "UIBackButton"),
-         "", "character_unlocked", 50, 1},
+         LoseTheFirstGame() + Click(4.0, "UnlockItemButton") + Click(5.0, "UIGiftBox") + Click(7.5, "UIBackButton"), "",
+         "character_unlocked", 50, 1},
         // Without the coins for one it is not offered at all.
-        {"no-character-gift", 90, LoseTheFirstGame() + Click(4.0, "UnlockItemButton"), "UnlockItemButton", "",
-         90, 0},
+        {"no-character-gift", 90, LoseTheFirstGame() + Click(4.0, "UnlockItemButton"), "UnlockItemButton", "", 90, 0},
         // The settings drop-down's achievements button opens the games-services screen, which
         // closes by its own button.
         {"achievements", 0, Click(1.0, "SettingsButton") + Click(1.5, "AchievementsButton") + Click(2.5, "GamesClose"),
@@ -83,10 +86,14 @@ TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirSer
         // Every click but the one on the absent button found what it clicks.
         int misses = 0;
         for (const json& j : r.lines)
-            misses += j.value("ev", "") == "log" && j.value("text", "").find("no active UI object") != std::string::npos;
-        const bool absentMissed = *c.mustBeAbsent && r.Logged(std::string("no active UI object named '") + c.mustBeAbsent);
+            misses +=
+                j.value("ev", "") == "log" && j.value("text", "").find("no active UI object") != std::string::npos;
+        const bool absentMissed =
+            *c.mustBeAbsent && r.Logged(std::string("no active UI object named '") + c.mustBeAbsent);
         EXPECT_EQ(misses, absentMissed ? 1 : 0) << "the script's buttons must be on screen";
-        if (*c.mustBeAbsent) EXPECT_TRUE(absentMissed) << c.mustBeAbsent << " must not be offered";
+        if (*c.mustBeAbsent) {
+            EXPECT_TRUE(absentMissed) << c.mustBeAbsent << " must not be offered";
+        }
         for (const char* ev : {"free_gift_taken", "character_unlocked"})
             EXPECT_EQ(r.Events("social", ev).size(), std::string(ev) == c.reported ? 1u : 0u) << ev;
         const json s = r.Settings();
@@ -103,9 +110,8 @@ TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirSer
 // score has passed, the small ones too, and none beyond it.
 TEST(ServicesWiringEndToEnd, AWonLevelUnlocksTheScoreAchievementsItReached) {
     const fs::path dir = Scratch("wiring-score-achievements");
-    const TraceRun r = RunDrelk("--headless --trace --seed 11 --ads none --autoplay --seconds 14 --data-dir " +
-                                    (dir / "data").string(),
-                                dir);
+    const TraceRun r = RunDrelk(
+        "--headless --trace --seed 11 --ads none --autoplay --seconds 14 --data-dir " + (dir / "data").string(), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_GE(r.IndexOf("analytics", "level_finish"), 0) << "the built-in player wins level 1";
     const json games = json::parse(ReadFile(dir / "data" / "games.json"), nullptr, false);

@@ -78,10 +78,9 @@ struct AuthoredLevel {
 // Every level met in order before the draws begin: the ordinary ones and the five authored
 // bosses (level 4k is boss number k).
 constexpr AuthoredLevel kAuthored[] = {
-    {1, "Level1"},   {2, "Level2"},   {3, "Level3"},   {4, "Boss1"},    {5, "Level5"},   {6, "Level6"},
-    {7, "Level7"},   {8, "Boss2"},    {9, "Level9"},   {10, "Level10"}, {11, "Level11"}, {12, "Boss3"},
-    {13, "Level13"}, {14, "Level14"}, {15, "Level15"}, {16, "Boss4"},   {17, "Level17"}, {18, "Level18"},
-    {19, "Level19"}, {20, "Boss5"},
+    {1, "Level1"},   {2, "Level2"}, {3, "Level3"},   {4, "Boss1"},    {5, "Level5"},   {6, "Level6"},   {7, "Level7"},
+    {8, "Boss2"},    {9, "Level9"}, {10, "Level10"}, {11, "Level11"}, {12, "Boss3"},   {13, "Level13"}, {14, "Level14"},
+    {15, "Level15"}, {16, "Boss4"}, {17, "Level17"}, {18, "Level18"}, {19, "Level19"}, {20, "Boss5"},
 };
 
 TEST(LevelContent, EveryAuthoredLevelLeadsToItsFinishAndItsEnemiesStandOnTheWalkableMesh) {
