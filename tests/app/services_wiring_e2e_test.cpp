@@ -38,16 +38,19 @@ std::string LoseTheFirstGame() {
                "\n";
 }
 
+constexpr int kHeroesForCoins = 5;  // char1..char5
+
 int OwnedCharacters(const json& settings) {
     int n = 0;
-    for (int i = 1; i <= 5; ++i) n += settings.value("char" + std::to_string(i), 0) == 1;
+    for (int i = 1; i <= kHeroesForCoins; ++i) n += settings.value("char" + std::to_string(i), 0) == 1;
     return n;
 }
 
 TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirServices) {
     struct Case {
         const char* name;
-        int coins;  // seeded before the run
+        int coins;         // seeded before the run
+        bool heroesOwned;  // every hero for coins seeded as owned (the swords are not)
         std::string script;
         const char* mustBeAbsent;  // a UI object the script clicks that must not be offered ("" for none)
         const char* reported;      // the social event the run must send once ("" for none)
@@ -55,28 +58,33 @@ TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirSer
         int charactersAfter;
     } cases[] = {
         // The game-over menu's free gift opens its screen; the tap on the box is the gift taken.
-        {"free-gift", 0, LoseTheFirstGame() + Click(4.0, "FreeGiftButton") + Click(5.0, "UIGiftBox"), "",
+        {"free-gift", 0, false, LoseTheFirstGame() + Click(4.0, "FreeGiftButton") + Click(5.0, "UIGiftBox"), "",
          "free_gift_taken", 20, 0},
         // With coins for a new hero the menu offers the character gift: the box buys one at
         // its price, and leaving the screen puts it on the hero.
-        {"character-gift", 150,
+        {"character-gift", 150, false,
          LoseTheFirstGame() + Click(4.0, "UnlockItemButton") + Click(5.0, "UIGiftBox") + Click(7.5, "UIBackButton"), "",
          "character_unlocked", 50, 1},
-        // Without the coins for one it is not offered at all.
-        {"no-character-gift", 90, LoseTheFirstGame() + Click(4.0, "UnlockItemButton"), "UnlockItemButton", "", 90, 0},
+        // Without the coins for one it is not offered at all; nor once every hero is owned,
+        // though swords are left to buy (the gift is a hero, never a sword).
+        {"no-character-gift", 90, false, LoseTheFirstGame() + Click(4.0, "UnlockItemButton"), "UnlockItemButton", "",
+         90, 0},
+        {"every-hero-owned", 150, true, LoseTheFirstGame() + Click(4.0, "UnlockItemButton"), "UnlockItemButton", "",
+         150, kHeroesForCoins},
         // The settings drop-down's achievements button opens the games-services screen, which
         // closes by its own button.
-        {"achievements", 0, Click(1.0, "SettingsButton") + Click(1.5, "AchievementsButton") + Click(2.5, "GamesClose"),
-         "", "", 0, 0},
+        {"achievements", 0, false,
+         Click(1.0, "SettingsButton") + Click(1.5, "AchievementsButton") + Click(2.5, "GamesClose"), "", "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = Scratch(std::string("wiring-") + c.name);
         const fs::path data = dir / "data";
         fs::create_directories(data);
-        if (c.coins > 0) {
+        {
             std::unique_ptr<SqliteSettingsStore> store = SqliteSettingsStore::Open((data / "settings.db").string());
-            store->SetInt("VIRTUAL_CURRENCY", c.coins);
+            if (c.coins > 0) store->SetInt("VIRTUAL_CURRENCY", c.coins);
+            for (int i = 1; c.heroesOwned && i <= kHeroesForCoins; ++i) store->SetInt("char" + std::to_string(i), 1);
         }
         const fs::path script = WriteScript(dir, "script.jsonl", c.script);
         const TraceRun r = RunDrelk("--headless --trace --seed 11 --ads none --seconds 9 --data-dir " + data.string() +
@@ -99,7 +107,7 @@ TEST(ServicesWiringEndToEnd, TheGameOverOffersAndTheSettingsButtonsReachTheirSer
         const json s = r.Settings();
         EXPECT_EQ(s.value("VIRTUAL_CURRENCY", 0), c.coinsAfter);
         EXPECT_EQ(OwnedCharacters(s), c.charactersAfter);
-        if (c.charactersAfter > 0) {
+        if (c.charactersAfter > 0 && !c.heroesOwned) {
             const std::string chosen = s.value("SKIN_PREFAB_KEY", "");
             EXPECT_EQ(s.value(chosen, 0), 1) << "the hero wears the gift: " << chosen;
         }
