@@ -30,6 +30,7 @@ void UICharacterGift::Describe(TypeBuilder<UICharacterGift>& t) {
         .Field("UIGiftBoxAnimator", &UICharacterGift::UIGiftBoxAnimator)
         .Field("particle", &UICharacterGift::particle)
         .Field("info", &UICharacterGift::info)
+        .Field("giftMessage", &UICharacterGift::giftMessage)
         .Op("OpenGiftBox", &UICharacterGift::OpenGiftBox)
         .Op("Back", &UICharacterGift::Back)
         .Op("ShowcaseCharacter", &UICharacterGift::ShowcaseCharacter);
@@ -112,6 +113,7 @@ Sequence UICharacterGift::Opening() {
 
     if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->celebrate.get());
     if (particle) particle->Play();
+    if (giftMessage) giftMessage->SetText(std::string(giftedId_.empty() ? kNothingGiven : kGiftGiven));
     SetShown(UIGiftBox.get(), false);
     SetShown(UIBackButton.get(), true);
     isToClose = true;

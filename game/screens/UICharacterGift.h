@@ -16,6 +16,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/sequence.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 
 namespace drelk {
 
@@ -37,6 +38,10 @@ public:
     Ref<GameObject> UIGiftBoxHolder;
     Ref<Animator> UIGiftBoxAnimator;
     Ref<ParticleSystem> particle;
+    /// The screen's line of text (optional): it names what the box gave once it has opened.
+    Ref<Text> giftMessage;
+    static constexpr std::string_view kGiftGiven = "NEW HERO UNLOCKED!";
+    static constexpr std::string_view kNothingGiven = "EVERY HERO IS YOURS ALREADY";
     /// False while the box is opening.
     bool isToClose = true;
     /// Set once the opening has ended.
