@@ -142,6 +142,11 @@ int RunApp(int argc, char** argv) {
     push.Install();
     LocalGamesPlatform games(dataDir + "/games.json");
     games.SetSignInAnswer(Config::GetString("games.signIn", "accept") == "accept");
+    // The achievements screen lists the game's score achievements, locked ones too.
+    for (const int score : {5, 50, 75, 100, 200, 500, 1000}) {
+        const std::string id = Config::GetString("games.achievements." + std::to_string(score));
+        if (!id.empty()) games.ListAchievement(id, "SCORE " + std::to_string(score));
+    }
     games.Install();
     LocalNativePlugin native(PicturesDir(dataDir));
     if (const auto answer = LocalNativePlugin::ParseAnswer(Config::GetString("native.permission", "granted"))) {

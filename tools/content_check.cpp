@@ -1,11 +1,14 @@
 // Loads every content file the way the game does and reports each fault with its file, object
-// path and field. Exit 0: all good; 1: content refused; 2: bad arguments.
+// path and field, then checks what the content leaves unconnected (tools/wiring_check.h, against
+// CONTENT_DIR/wiring_allow.txt). Exit 0: all good; 1: content refused or a link or binding
+// missing; 2: bad arguments.
 //   drelk-content-check [CONTENT_DIR]
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/session.h"
+#include "tools/wiring_check.h"
 #include "platform/engine/log.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
             for (const std::string& m : missing) std::fprintf(stderr, "  %s\n", m.c_str());
             return 1;
         }
+        // What the content leaves unconnected, before play changes anything.
+        if (RunWiringCheck(session.world(), dir, stdout, stderr) != 0) return 1;
         for (int i = 0; i < 30; ++i) session.Frame(1.0f / 60);
     }
     std::size_t errorsAfter = 0;

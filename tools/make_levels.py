@@ -356,12 +356,21 @@ class Level:
 
 
 # ---------------------------------------------------------------------------------------------
-# The levels. Level n is the n-th entry (levels 4, 8, 12, 16 and 20 are boss levels, so their
-# ordinary templates are met only once the player is past level 20 and every level is drawn).
-# A level is won at its finish or once its kills reach the target (level n: n + 3 people, at
-# most 20; cars and blocks carry one each, a door makes one). Each layout develops its idea in
-# three stretches and keeps fewer people than the target before the last one, so the target and
-# the finish come together.
+# The levels, in the order a player meets them: level n is the n-th entry. Every fourth level is
+# a boss level, so the layouts at 4, 8, 12, 16 and 20 are the boss levels Boss1..Boss5 (boss
+# number k is level 4k): each brings in its level's idea and ends in an arena with its boss
+# (`boss_finale`). The ordinary templates Level1..Level19 are the others, each met at its own
+# number. A level is won at its finish or once its kills reach the target (level n: n + 3
+# people, at most 20; cars and blocks carry one each, a door makes one). Each layout develops
+# its idea in three stretches and keeps fewer people than the target before the last one, so
+# the target and the finish come together; a boss level keeps fewer than the target before its
+# boss, so the boss is always met.
+#
+# The level controller's lists (scene 0's Hub) follow from this: `levels` holds Level1..Level19
+# by number, its entries on boss numbers (4, 8, 12, 16) repeat the level before them, since the
+# game reads them only in the random draw once the player is past the authored levels;
+# `bosslevels` holds Boss1..Boss5 at their numbers, and its entry 0, read only by the draw, is
+# Boss5 again.
 # ---------------------------------------------------------------------------------------------
 
 def levels():
@@ -410,9 +419,9 @@ def levels():
     L.dress()
     out.append(L)
 
-    # 4: a meadow of grass and spinning arms: grass first, then a spinner in the grass, then
+    # 4 (boss 1): a meadow of grass and spinning arms: grass first, then a spinner in the grass, then
     # spinners close together and faster.
-    L = Level("Level4", 155)
+    L = Level("Boss1", 155, boss=True)
     L.grass(-5, 5, 6, 14, step=1.5).grass(-5, -2, 24, 32, step=1.5)
     people(L, ((-3, 16), (3, 22), (0, 28), (-2, 36)))
     L.crate(3.5, 10).crate(3.5, 30)
@@ -422,6 +431,7 @@ def levels():
     L.spinner(-2.5, 106, 120).spinner(2.5, 118, 120).grass(-5, 5, 122, 126, step=1.5).spinner(-2, 134, 140)
     people(L, ((2, 104), (-3, 112), (3, 120), (0, 128), (-3, 136), (3, 140), (0, 144), (-2, 150), (2, 154),
                 (0, 158)))
+    boss_finale(L, 4)
     L.dress(1.3)
     out.append(L)
 
@@ -476,9 +486,9 @@ def levels():
     L.dress()
     out.append(L)
 
-    # 8: gates that slide and people who throw on the run. First slow gates, then faster gates
+    # 8 (boss 2): gates that slide and people who throw on the run. First slow gates, then faster gates
     # past low walls with throwers, then the fastest gates one after another.
-    L = Level("Level8", 165)
+    L = Level("Boss2", 165, boss=True)
     L.grass(-5, 5, 5, 8, step=1.3)
     L.slider(0, 18, -3.5, 3.5).slider(0, 38, -3.5, 3.5)
     people(L, ((-3, 12), (3, 24), (-3, 32), (2, 44), (-1, 50)))
@@ -490,6 +500,7 @@ def levels():
     people(L, ((2, 126), (-2, 142), (1, 158)), "flinger")
     people(L, ((-3, 116), (3, 130), (-3, 146), (3, 154), (0, 162), (-2, 166)))
     L.grass(-5, -3, 124, 128, step=1.3)
+    boss_finale(L, 8)
     L.dress()
     out.append(L)
 
@@ -547,9 +558,9 @@ def levels():
     L.dress()
     out.append(L)
 
-    # 12: helicopters over a field. First the field and its people, then one helicopter over
+    # 12 (boss 3): helicopters over a field. First the field and its people, then one helicopter over
     # the grass with a gun behind pillars, then two helicopters together.
-    L = Level("Level12", 190)
+    L = Level("Boss3", 190, boss=True)
     L.grass(-5, 5, 14, 24, step=1.6)
     people(L, ((0, 12), (-3, 20), (3, 28), (-2, 36), (2, 42)))
     L.heli(0, 86, height=5).pillar(-2.5, 66).pillar(2.5, 80).grass(-5, 5, 70, 76, step=1.6)
@@ -559,6 +570,7 @@ def levels():
     L.enemy("shooter", -4, 140)
     people(L, ((0, 120), (-3, 126), (3, 134), (-2, 142), (2, 152), (-3, 158), (3, 164), (0, 172), (-2, 180),
                 (2, 186), (0, 192)))
+    boss_finale(L, 12)
     L.dress()
     out.append(L)
 
@@ -627,8 +639,8 @@ def levels():
     L.dress()
     out.append(L)
 
-    # 16: spinners and sliders all the way, slower ones first, then mixed, then the fastest.
-    L = Level("Level16", 210)
+    # 16 (boss 4): spinners and sliders all the way, slower ones first, then mixed, then the fastest.
+    L = Level("Boss4", 210, boss=True)
     L.grass(-5, 5, 4, 7, step=1.3)
     L.spinner(-3, 16).slider(0, 32, -4, 4).spinner(3, 46)
     people(L, ((2, 10), (-1, 22), (2, 28), (-3, 38), (3, 52)))
@@ -640,6 +652,7 @@ def levels():
     L.enemy("flinger", 0, 158).enemy("flinger", 0, 182)
     people(L, ((2, 126), (-1, 136), (2, 146), (-3, 156), (3, 168), (-2, 172), (1, 180), (-3, 194), (2, 200),
                 (0, 206), (-2, 212)))
+    boss_finale(L, 16)
     L.dress()
     out.append(L)
 
@@ -702,8 +715,8 @@ def levels():
     L.dress()
     out.append(L)
 
-    # 20: everything at once, in three rounds that each bring more of it.
-    L = Level("Level20", 235, width=11)
+    # 20 (boss 5): everything at once, in three rounds that each bring more of it.
+    L = Level("Boss5", 235, width=11, boss=True)
     L.grass(-5, 5, 4, 7, step=1.4)
     L.gap(-5.51, -2, 20, 26).spinner(2.5, 16, 120).car(-2.5, 36).lava(2, 5.51, 44, 50)
     people(L, ((0, 10), (3, 22), (-3, 30)))
@@ -717,102 +730,35 @@ def levels():
     L.enemy("shooter", 4, 160).enemy("flinger", -2, 196).spawner("chaser", 0, 188)
     people(L, ((0, 134), (3, 146), (-3, 158), (0, 180), (-3, 190), (3, 198), (0, 210), (-2, 220), (2, 226),
                 (0, 232)))
+    boss_finale(L, 20)
     L.dress()
     out.append(L)
 
     return out
 
 
-def bosses():
-    out = []
-
-    def arena(name, length, seed):
-        L = Level(name, length, width=16, boss=True, seed=seed)
-        L.pillar(-6, length - 14, 1.5).pillar(6, length - 14, 1.5)
-        L.dress(1.2)
-        return L
-
-    # Boss0 (drawn at random once the authored bosses are met): a boss behind barrels, reached
-    # through two rounds of guns coming out of doors.
-    L = arena("Boss0", 140, 101)
-    L.spawner("shooter", -3, 24).spawner("chaser", 3, 36)
-    for x, z in ((-4, 14), (4, 20), (-2, 32), (2, 44)):
-        L.enemy("chaser", x, z)
-    L.explosive(-3, 58).explosive(3, 60).spawner("shooter", -3, 68).spawner("shooter", 3, 76)
-    for x, z in ((-4, 62), (4, 72), (0, 82), (-3, 90)):
-        L.enemy("chaser", x, z)
-    L.explosive(-2, 118).explosive(2, 118).explosive(0, 119)
-    L.spawner("shooter", -3, 98).spawner("shooter", 3, 104).spawner("chaser", 0, 112)
-    for x, z in ((-4, 96), (4, 100), (-2, 108), (4, 120)):
-        L.enemy("chaser", x, z)
-    L.boss(0, 126)
-    out.append(L)
-
-    # Boss1 (level 4): the first boss. Props and people on the way in, then a few shooters in
-    # front of it.
-    L = arena("Boss1", 110, 102)
-    L.crate(-4, 12).crate(4, 12).grass(-7, -5, 6, 12).grass(5, 7, 6, 12)
-    L.enemy("chaser", -2, 20).enemy("chaser", 3, 36)
-    L.crate(-3, 44).barrel(3, 54).crate(-4, 62)
-    L.spawner("shooter", -2, 70).spawner("shooter", 2.5, 76)
-    for x, z in ((-3, 74), (0, 88)):
-        L.enemy("chaser", x, z)
-    L.explosive(4, 86)
-    L.boss(0, 96)
-    out.append(L)
-
-    # Boss2 (level 8): a boss with a helicopter and a turret, after gates that slide.
-    L = arena("Boss2", 125, 103)
-    L.crate(-5, 10).crate(5, 14).slider(0, 30, -5, 5, 0.7)
-    L.enemy("chaser", -4, 20).enemy("chaser", 4, 36).spawner("chaser", -3, 44)
-    L.heli(4, 80, height=5).turret(-6, 102, 160)
-    L.barrel(-2, 98).post(5, 104)
-    L.slider(0, 72, -5, 5, 0.5)
-    L.spawner("chaser", -3, 66).spawner("flinger", 3, 86)
-    for x, z in ((-4, 62), (4, 70), (-3, 82), (3, 94), (0, 102)):
-        L.enemy("chaser", x, z)
-    L.boss(0, 110)
-    out.append(L)
-
-    # Boss3 (level 12): burning ground around the boss's stand, a tank and spinners before it.
-    L = arena("Boss3", 135, 104)
-    L.crate(-6, 10).crate(6, 10).grass(-7, -5, 16, 22).spinner(3, 28)
-    for x, z in ((-4, 14), (4, 20), (0, 34), (-3, 44)):
-        L.enemy("chaser", x, z)
-    L.lava(-8.01, -4, 54, 60)
-    L.tank(-5, 90).spinner(3, 82, 120)
-    L.spawner("shooter", 4, 90).spawner("chaser", -3, 96)
-    L.lava(-8.01, -3, 106, 118).lava(3, 8.01, 106, 118)
-    for x, z in ((-4, 72), (4, 78), (0, 86), (-3, 100), (2, 110)):
-        L.enemy("chaser", x, z)
-    L.enemy("thrower", -1, 100)
-    L.barrel(-6, 90)
-    L.boss(0, 121)
-    out.append(L)
-
-    # Boss4 (level 16): two bridges to the boss's island, guns all round.
-    L = arena("Boss4", 140, 105)
-    L.crate(-6, 8).crate(6, 8).grass(5, 7, 12, 18)
-    L.car(-4, 24)
-    for x, z in ((-4, 10), (4, 16), (-2, 30)):
-        L.enemy("chaser", x, z)
-    L.bridge(0, 44, 52, width=4)
-    L.turret(-7, 72, 160).block(4, 80).post(-5, 64).post(5, 64)
-    for x, z in ((3, 58), (-3, 68), (2, 86)):
-        L.enemy("chaser", x, z)
-    L.bridge(0, 98, 108, width=3.5)
-    L.heli(3, 124, height=6).car(-4, 90)
-    L.spawner("chaser", -5, 114).spawner("shooter", 5, 116)
-    for x, z in ((0, 112), (-4, 120), (4, 124)):
-        L.enemy("chaser", x, z)
-    L.boss(0, 127)
-    out.append(L)
-
-    return out
+def boss_finale(L, number):
+    """Makes an ordinary layout the boss level `number`: its people thinned so that the kills
+    before the boss stay below the level's kill target (the boss's is the one that reaches it,
+    so the level does not end before the boss is met), then an arena at the far end: two
+    barrels to blow up on the way in, two pillars and the boss in front of the finish."""
+    target = min(20, number + 3)
+    riders = sum(1 for p in L.props if p.get("template") in ("CarWithRider", "BigCubeWithRider"))
+    keep = max(1, target - 1 - riders)
+    if len(L.enemies) > keep:
+        step = len(L.enemies) / keep
+        L.enemies = [L.enemies[int(i * step)] for i in range(keep)]
+    old = L.length
+    L.platform(-L.width / 2, L.width / 2, old + 6, old + 34, L.rails)
+    L.length = old + 28
+    L.pillar(-L.width / 2 + 2, old + 14, 1.5).pillar(L.width / 2 - 2, old + 14, 1.5)
+    L.explosive(-2.5, old + 10).explosive(2.5, old + 11)
+    L.boss(0, old + 19)
+    return L
 
 
 def render():
-    doc = {"templates": [L.build() for L in levels() + bosses()]}
+    doc = {"templates": [L.build() for L in levels()]}
     return json.dumps(doc, indent=1) + "\n"
 
 

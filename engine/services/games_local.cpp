@@ -109,6 +109,7 @@ void ShowScreen(const char* name, std::string_view title, const std::vector<std:
 
 std::string Percent(double p) {
     if (p >= 100) return "UNLOCKED";
+    if (p <= 0) return "LOCKED";
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d%%", static_cast<int>(std::floor(p)));
     return buf;
@@ -179,7 +180,12 @@ void LocalGamesPlatform::ShowLeaderboardUI() {
 
 void LocalGamesPlatform::ShowAchievementsUI() {
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const auto& [id, progress] : achievements_) rows.push_back({id, Percent(progress)});
+    for (const auto& [id, title] : listed_) rows.push_back({title, Percent(Progress(id))});
+    for (const auto& [id, progress] : achievements_) {
+        bool listed = false;
+        for (const auto& l : listed_) listed = listed || l.first == id;
+        if (!listed) rows.push_back({id, Percent(progress)});
+    }
     ShowScreen(kAchievementsScreen, "ACHIEVEMENTS", rows, "NONE UNLOCKED YET");
 }
 

@@ -11,7 +11,8 @@
 // The two screens are UI objects on an overlay canvas above everything ("GamesLeaderboard",
 // "GamesAchievements", each closed by its "GamesClose" button): the leaderboard lists this
 // player's best score per leaderboard, the achievements screen each achievement with its
-// progress. Opening one closes the other.
+// progress: first those listed with `ListAchievement` (by title, "LOCKED" until reported), then
+// any other reported id. Opening one closes the other.
 //
 // The app installs it for the run:
 //   LocalGamesPlatform games(dataDir + "/games.json");
@@ -21,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/games_services.h"
 
@@ -37,6 +40,8 @@ public:
     void Install();
     /// How the next sign-ins end: true signs in, false refuses.
     void SetSignInAnswer(bool accept) { acceptSignIn_ = accept; }
+    /// Shows achievement `id` on the achievements screen as `title`, also while it is locked.
+    void ListAchievement(std::string id, std::string title) { listed_.emplace_back(std::move(id), std::move(title)); }
     /// The name shown on the leaderboard screen.
     void SetPlayerName(std::string name) { playerName_ = std::move(name); }
 
@@ -67,6 +72,7 @@ private:
     bool authenticated_ = false;
     std::map<std::string, long long, std::less<>> leaderboards_;
     std::map<std::string, double, std::less<>> achievements_;
+    std::vector<std::pair<std::string, std::string>> listed_;  // id, title
     std::shared_ptr<LocalGamesPlatform*> self_ = std::make_shared<LocalGamesPlatform*>(this);
 };
 

@@ -49,6 +49,9 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
         .Field("fallablePlayer", &EnemyView::fallablePlayer)
         .Field("fallen", &EnemyView::fallen)
         .Field("fallCheckOffset", &EnemyView::fallCheckOffset)
+        .Field("health", &EnemyView::health)
+        .Field("healthBar", &EnemyView::healthBar)
+        .Field("healthFill", &EnemyView::healthFill)
         .Op("Die", &EnemyView::Die)
         .Op("Taunt", &EnemyView::Taunt)
         .Op("MoveAndAttack", &EnemyView::MoveAndAttack);
@@ -57,6 +60,29 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
 void EnemyView::Start() {
     if (agent) agent->acceleration = kInstantAcceleration;
     if (isToApplyMat) ApplyMaterial(aliveMat);
+    hitsLeft_ = health > 1 ? health : 1;
+    ShowHealth();
+}
+
+void EnemyView::ShowHealth() {
+    if (healthBar) healthBar->SetActive(!isDead);
+    if (!healthFill) return;
+    const float share = static_cast<float>(hitsLeft_) / static_cast<float>(health > 1 ? health : 1);
+    Vector3 scale = healthFill->localScale();
+    scale.x = share;
+    healthFill->SetLocalScale(scale);
+}
+
+bool EnemyView::TakeHit() {
+    if (health <= 1) return false;
+    const float now = Time::time();
+    if (now < guardUntil_) return true;  // the same pass again: no damage, and alive
+    if (hitsLeft_ <= 1) return false;
+    guardUntil_ = now + kHitGuard;
+    --hitsLeft_;
+    EnemyLinks::PlayCue(&SoundManager::slice);
+    ShowHealth();
+    return true;
 }
 
 void EnemyView::Update() {
@@ -123,10 +149,12 @@ void EnemyView::FallAway() {
     if (agent) agent->SetEnabled(false);
     fallen = true;
     isDead = true;
+    ShowHealth();
 }
 
 void EnemyView::Die(bool withSword) {
     if (isDead) return;
+    if (withSword && TakeHit()) return;
     if (agent) agent->SetEnabled(false);
     if (withSword) EnemyLinks::PlayCue(&SoundManager::slice);
     OnDead.Invoke();
@@ -135,6 +163,8 @@ void EnemyView::Die(bool withSword) {
     HideIndicator();
     if (isToApplyMat) ApplyMaterial(deadMat);
     isDead = true;
+    hitsLeft_ = 0;
+    ShowHealth();
     if (enemyMeshView) enemyMeshView->ResetToDynamicJoint(withSword);
 }
 

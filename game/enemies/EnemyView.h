@@ -75,14 +75,26 @@ public:
     /// Start of the ground ray relative to the enemy's position.
     Vector3 fallCheckOffset{0, 0.5f, 0};
 
-    /// The agent reaches its speed at once; the alive material goes on.
+    // A boss takes several hits. `health` is the number of sword (or running) hits it takes
+    // to die: 1 for the crowd. Every hit but the last costs one, plays the slice cue and
+    // shrinks the bar; a hit within kHitGuard seconds of the last one does nothing, so one
+    // sword pass (two blades, out and back) counts once. A cut under its feet still kills it.
+    int health = 1;
+    /// The bar over a boss (shown while it lives) and its fill, scaled along x from 1 to 0.
+    Ref<GameObject> healthBar;
+    Ref<Transform> healthFill;
+    static constexpr float kHitGuard = 0.4f;
+    /// Hits still needed to kill it.
+    int hitsLeft() const { return hitsLeft_; }
+
+    /// The agent reaches its speed at once; the alive material goes on; a boss's bar shows full.
     void Start() override;
     /// Fall, ground check, chase, throw and shoot timers, then turning toward the player.
     void Update() override;
 
     /// Kills the enemy: `withSword` when the sword or the running player did it (slice sound,
     /// haptic, sword progress, limbs cut off), false when what carried it was cut. A dead or
-    /// fallen enemy ignores it.
+    /// fallen enemy ignores it. With `health` above 1 a hit first only wears the enemy down.
     void Die(bool withSword);
     /// The boss's taunt when the camera zooms in on it.
     void Taunt();
@@ -96,6 +108,12 @@ private:
     void FallAway();
     void HideIndicator();
     void ApplyMaterial(const std::string& name);
+    /// A hit the enemy survives; false when this hit is the one that kills it.
+    bool TakeHit();
+    void ShowHealth();
+
+    int hitsLeft_ = 1;
+    float guardUntil_ = -1;
 };
 
 }  // namespace drelk

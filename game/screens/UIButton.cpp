@@ -187,7 +187,10 @@ void UIButton::OpenFreeGiftPanel() {
 
 void UIButton::OpenCharacterGiftPanel() {
     PlayButtonCue();
-    if (UICharacterGift* panel = ScenePanel<UICharacterGift>()) panel->OpenPanel();
+    UICharacterGift* panel = ScenePanel<UICharacterGift>();
+    if (!panel) return;
+    if (UIGameOver* gameOver = UIGameOver::Instance()) Hide(gameOver->unlockItem.get());
+    panel->OpenPanel();
 }
 
 void UIButton::OpenVideoOfferPanel() {
@@ -274,6 +277,13 @@ void UIButton::WatchAd() {
 void UIButton::GiveCoin() { GiftCoins(kGiftCoins, kGiftText); }
 
 void UIButton::FreeGift() {
+    // On the free-gift screen its box is the gift: one tap, one gift, one report.
+    if (UIFreeGift* panel = UIFreeGift::Instance()) {
+        if (!panel->IsGiftWaiting()) return;
+        AnalyticsService::ReportToSocial(AnalyticsService::FREE_GIFT_TAKEN);
+        panel->OpenGiftBox();
+        return;
+    }
     AnalyticsService::ReportToSocial(AnalyticsService::FREE_GIFT_TAKEN);
     GiftCoins(kGiftCoins, kGiftText);
     IncentiveService::SaveCurrentTime(IncentiveService::DAILY_OFFER_TIME);

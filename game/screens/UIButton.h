@@ -49,10 +49,10 @@ public:
     void Rank();
     /// The gift and video-offer screens are root objects of the scene that start switched off,
     /// and page templates cannot link to them: these find the screen's panel in the scene
-    /// (active or not), play the cue and switch it on. The free gift also hides the game-over
-    /// screen's free-gift button (the panel takes over from it); the video offer opens only
-    /// while a rewarded video is ready, and hides the game-over screen's video-offer button.
-    /// Without a panel in the scene they play the cue and do nothing more.
+    /// (active or not), play the cue and switch it on. The free and character gifts also hide
+    /// the game-over screen's button that opened them (the panel takes over from it); the video
+    /// offer opens only while a rewarded video is ready, and hides the game-over screen's
+    /// video-offer button. Without a panel in the scene they play the cue and do nothing more.
     void OpenFreeGiftPanel();
     void OpenCharacterGiftPanel();
     void OpenVideoOfferPanel();
@@ -78,9 +78,12 @@ public:
     void WatchAd();
     /// Grants kGiftCoins with a popup.
     void GiveCoin();
-    /// Grants kGiftCoins with a popup, restarts the daily offer clock, plays `unlock` and hides
-    /// the game-over screen's free-gift button.
+    /// The free gift is taken: reports it, then on the free-gift screen opens its box, which
+    /// gives the screen's gift (once: a tap on a box already opened reports nothing). Without
+    /// that screen open: grants kGiftCoins with a popup, restarts the daily offer clock, plays
+    /// `unlock` and hides the game-over screen's free-gift button.
     void FreeGift();
+    /// The character-gift offer is taken: reports it (`isBall` is not used).
     void UnlockItem(bool isBall);
     /// Hide the given scene object (none: nothing).
     void DeactiveButton(GameObject* g);

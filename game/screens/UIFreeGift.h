@@ -53,6 +53,8 @@ public:
     /// The tap on the box: records the gift's time, plays the box's opening and then grants.
     /// Ignored while an opening runs, once the box has opened, and while the daily gift is taken.
     void OpenGiftBox();
+    /// True while the box waits for its tap (not opening, not opened, today's gift not taken).
+    bool IsGiftWaiting() const { return isToClose && !opened_; }
     /// Draws an amount, gives it and shows it; returns it.
     int GetRandomGiftValue();
     /// The back button's cue, only while the box is not opening (the content closes the panel).

@@ -9,6 +9,7 @@
 #include "game/flow/Controller.h"
 #include "game/flow/GlobalData.h"
 #include "game/flow/LevelController.h"
+#include "game/screens/UICharacterGift.h"
 #include "game/screens/UIGameOverScore.h"
 #include "game/screens/UIGamePlayCurrency.h"
 #include "game/screens/UIPurchasePageCurrency.h"
@@ -112,6 +113,8 @@ void UIGameOver::ShowGameOverMenu() {
     if (IncentiveService* offers = IncentiveService::Instance()) offers->CheckOffer();
     // Without these the gift and video-offer screens would have no way in.
     if (IncentiveService::IsFreeGiftAvailable()) SetShown(freeGift, true);
+    // The character gift costs coins: offered only while the player can pay for a new one.
+    if (UICharacterGift::IsGiftAvailable()) SetShown(unlockItem, true);
     if (CanOfferVideo()) SetShown(videoOffer, true);
 }
 

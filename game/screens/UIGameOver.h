@@ -50,8 +50,9 @@ public:
     /// Clears the revive flag, sets "isToShow", stores a new best score, writes both score
     /// labels, updates the shop's coin label, then the rating prompt or interstitial pacing
     /// and the incentive offer check. Last it shows the menu's own offers: `freeGift` when
-    /// today's free gift is still to be taken, `videoOffer` when a video can be offered (it
-    /// never hides them: otherwise their visibility stays the content's).
+    /// today's free gift is still to be taken, `unlockItem` when a character gift can be paid
+    /// for, `videoOffer` when a video can be offered (it never hides them: otherwise their
+    /// visibility stays the content's).
     void ShowGameOverMenu();
     /// `win` cue and the win particles (bound by the success animation).
     void WinParticle();

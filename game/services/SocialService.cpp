@@ -84,8 +84,22 @@ void SocialService::SetScore(int score) {
 }
 
 void SocialService::UnlockAchievement() {
-    const auto it = ACHIEVEMENT_IDS.find(static_cast<int>(std::trunc(ScoreManager::score)));
-    if (it != ACHIEVEMENT_IDS.end()) UnlockAchievement(it->second);
+    // Every achievement the score has reached, not only one keyed by exactly this score: the
+    // score moves in steps of 10 (and combo bonuses), so 5 and 75 would never be met exactly
+    // and a combo would step over the others.
+    const int score = static_cast<int>(std::trunc(ScoreManager::score));
+    for (const auto& [needed, id] : ACHIEVEMENT_IDS) {
+        if (needed > score) break;
+        if (!id.empty()) UnlockAchievement(id);  // an id the build does not configure
+    }
+}
+
+void SocialEvents::Describe(TypeBuilder<SocialEvents>& t) {
+    t.Op("UnlockAchievement", &SocialEvents::UnlockAchievement);
+}
+
+void SocialEvents::UnlockAchievement() {
+    if (SocialService* social = SocialService::Instance()) social->UnlockAchievement();
 }
 
 void SocialService::UnlockAchievement(std::string_view id) {

@@ -59,7 +59,7 @@ public:
     static void Login(std::function<void(bool)> success);
     /// Reports `score` to the leaderboard when enabled and signed in; otherwise nothing.
     static void SetScore(int score);
-    /// Unlocks the achievement keyed by the current score (truncated), if there is one.
+    /// Unlocks every achievement whose score the current score (truncated) has reached.
     void UnlockAchievement();
     /// Reports 100 percent for achievement `id` when signed in; otherwise nothing.
     static void UnlockAchievement(std::string_view id);
@@ -99,6 +99,18 @@ private:
 
     EventConnection granted_, deniedOnce_, deniedForever_;
     static inline GameStatic<Ref<SocialService>> instance_;
+};
+
+/// What page and level content binds to reach the games services: templates cannot link the
+/// scene's SocialService, so they carry one of these (the game-over page runs the score
+/// achievements from its show animation). Without a live SocialService it does nothing.
+class SocialEvents : public Component {
+    DRELK_COMPONENT(SocialEvents, Component)
+public:
+    /// SocialService::UnlockAchievement on the live service.
+    void UnlockAchievement();
+
+    static void Describe(TypeBuilder<SocialEvents>& t);
 };
 
 }  // namespace drelk

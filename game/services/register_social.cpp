@@ -6,6 +6,6 @@
 
 namespace drelk {
 void RegisterSocialTypes(Registry& registry) {
-    registry.AddTypes<SocialService, PushNotification, NativeActivity>();
+    registry.AddTypes<SocialService, SocialEvents, PushNotification, NativeActivity>();
 }
 }  // namespace drelk

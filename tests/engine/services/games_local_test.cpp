@@ -97,5 +97,17 @@ TEST_F(LocalGamesTest, TheScreensListWhatIsKeptAndCloseByTheirButton) {
     EXPECT_EQ(FindGameObject("GamesAchievements"), nullptr);
 }
 
+TEST_F(LocalGamesTest, ListedAchievementsShowByTitleAlsoWhileLocked) {
+    LocalGamesPlatform p;
+    p.ListAchievement("ach_5", "SCORE 5");
+    p.ListAchievement("ach_50", "SCORE 50");
+    ASSERT_TRUE(SignIn(p));
+    p.ReportProgress("ach_5", 100, nullptr);
+    p.ReportProgress("ach_other", 100, nullptr);  // reported but not listed: shown by its id
+    p.ShowAchievementsUI();
+    EXPECT_EQ(Texts("GamesAchievements"), (std::vector<std::string>{"ACHIEVEMENTS", "SCORE 5", "UNLOCKED", "SCORE 50",
+                                                                    "LOCKED", "ach_other", "UNLOCKED", "CLOSE"}));
+}
+
 }  // namespace
 }  // namespace drelk

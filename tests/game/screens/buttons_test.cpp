@@ -6,6 +6,7 @@
 #include "game/audio/UISound.h"
 #include "game/economy/StoreManager.h"
 #include "game/screens/UIButton.h"
+#include "game/screens/UIFreeGift.h"
 #include "game/screens/UIGameOver.h"
 #include "game/screens/UIPurchase.h"
 #include "game/services/IncentiveService.h"
@@ -201,6 +202,29 @@ TEST_F(ButtonsTest, TheFreeGiftPaysFiftyRestartsTheDailyClockAndHidesItsButton) 
     EXPECT_EQ(Settings().GetInt(IncentiveService::FIRST_TIME_OFFER), 1);
     EXPECT_TRUE(sm.unlock->isPlaying());
     EXPECT_FALSE(page.freeGift->activeSelf());
+}
+
+// On the free-gift screen the tap on its box is the gift taken: reported once, and the screen's
+// own gift is given (not the button's fifty on top of it); taps while it opens report nothing.
+TEST_F(ButtonsTest, OnTheFreeGiftScreenTheBoxIsTheOneGiftAndIsReportedOnce) {
+    Sound();
+    Settings().SetInt(kCoins, 7);
+    GameObject* panel = Plain("FreeGift", nullptr);
+    panel->SetActive(false);
+    auto* gift = panel->AddComponent<UIFreeGift>();
+    gift->giftvalues = {20};
+    panel->SetActive(true);
+    ASSERT_EQ(UIFreeGift::Instance(), gift);
+
+    buttons.FreeGift();
+    buttons.FreeGift();  // while it opens
+    Frames(90);          // the box has opened
+    buttons.FreeGift();  // an opened box
+
+    EXPECT_EQ(Reported("free_gift_taken"), 1);
+    EXPECT_EQ(Settings().GetInt(kCoins), 27) << "the screen's 20, once";
+    EXPECT_FALSE(Settings().GetString(IncentiveService::DAILY_OFFER_TIME).empty());
+    DestroyImmediate(panel);
 }
 
 }  // namespace

@@ -231,17 +231,24 @@ TEST_F(SocialTest, ANewBestScoreFromTheScoreManagerReachesTheLeaderboard) {
     EXPECT_EQ(games.scores, std::vector<long long>{130});
 }
 
-TEST_F(SocialTest, TheScoreAchievementUnlocksOnlyAtAKeyedScore) {
+TEST_F(SocialTest, TheScoreAchievementsUnlockOnceTheScoreHasReachedThem) {
+    // The score moves in tens and combo bonuses: an achievement needing exactly its score would
+    // never see 5 or 75, and a combo would step over the rest.
+    // Three of the seven are configured here; an achievement without an id is skipped.
+    const std::vector<std::pair<std::string, double>> all = {{"ach_5", 100.0}, {"ach_50", 100.0}, {"ach_1000", 100.0}};
     struct Case {
         double score;
         bool signedIn;
         std::vector<std::pair<std::string, double>> unlocked;
     } cases[] = {
-        {50, true, {{"ach_50", 100.0}}},
-        {60, true, {}},
+        {0, true, {}},
+        {4, true, {}},
         {5, true, {{"ach_5", 100.0}}},
-        {1000, true, {{"ach_1000", 100.0}}},
-        {50, false, {}},
+        {50, true, {{"ach_5", 100.0}, {"ach_50", 100.0}}},
+        {80, true, {{"ach_5", 100.0}, {"ach_50", 100.0}}},
+        {999.5, true, {all.begin(), all.end() - 1}},
+        {1340, true, all},
+        {1340, false, {}},
     };
     SocialService& s = Service();
     for (const Case& c : cases) {
