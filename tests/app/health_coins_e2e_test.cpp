@@ -105,9 +105,14 @@ TEST(HealthCoinsEndToEnd, BlastsPickUpsAndTheWinDoWhatTheShippedContentSays) {
          0, false, true, 0, false},
         {"a shell breaking on a wall in front of the hero",
          [](ShippedPlay& p) {
-             GameObject* wall = p.Place("ExplosiveBarrel", p.Hero() + Vector3{0, 0.5f, 2.6f});
-             wall->SetLayer(13);  // what the levels' walls carry for shells
-             wall->GetComponent<Rigidbody>()->isKinematic = true;
+             // What the levels' walls carry: a trigger of the wall's size on the shells' layer.
+             GameObject* wall = p.session.world().NewObject("ShellStop");
+             wall->SetLayer(ProjectileView1::kBreakLayer);
+             wall->transform()->SetPosition(p.Hero() + Vector3{0, 0.5f, 2.6f});
+             auto* box = wall->AddComponent<BoxCollider>();
+             box->isTrigger = true;
+             box->size = {3, 1, 1};
+             p.session.world().Activate(*wall);
              p.Place("Shell", p.Hero() + Vector3{0, 0.5f, 3.3f});
              p.Seconds(0.6f);
          },
