@@ -37,8 +37,7 @@ void CoinView::Describe(TypeBuilder<CoinView>& t) {
         .Field("meshTransform", &CoinView::meshTransform)
         .Field("value", &CoinView::value)
         .Field("sound", &CoinView::sound)
-        .Field("onTaken", &CoinView::onTaken)
-        .Op("Take", &CoinView::Take);
+        .Field("onTaken", &CoinView::onTaken);
 }
 
 void CoinView::OnEnable() {
