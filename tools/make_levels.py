@@ -757,8 +757,73 @@ def boss_finale(L, number):
     return L
 
 
+# ---------------------------------------------------------------------------------------------
+# Pick-ups, cut feedback and shell stops: added to every built level, whatever its layout.
+# ---------------------------------------------------------------------------------------------
+
+SHELL_STOP = 13  # what breaks a tank's shell
+PICKUP_EVERY = 22.0  # metres between pick-up spots along the path
+PICKUP_CLEAR = 2.0  # no spot this close to a prop, a wall, a person or a hole
+
+
+def _on_path_spots(L):
+    """Spots along the middle of each platform, every PICKUP_EVERY metres, where the hero runs:
+    never over a hole or burning ground, never on top of something standing there."""
+    taken = [(o["position"][0], o["position"][2]) for o in L.props + L.enemies]
+    taken.append((L.finish_x, L.length))
+    spots = []
+    for (x0, x1, z0, z1, _r) in L.platforms:
+        x = (x0 + x1) / 2
+        z = max(z0, 0.0) + 8.0
+        while z < min(z1, L.length) - 6.0:
+            over_hole = any(hx0 - PICKUP_CLEAR < x < hx1 + PICKUP_CLEAR and hz0 - PICKUP_CLEAR < z < hz1 + PICKUP_CLEAR
+                            for (hx0, hx1, hz0, hz1, _k) in L.holes)
+            crowded = any(math.hypot(px - x, pz - z) < PICKUP_CLEAR for (px, pz) in taken)
+            if not over_hole and not crowded:
+                spots.append((x, z))
+            z += PICKUP_EVERY
+    return spots
+
+
+def _cut_feedback(level_name, prop):
+    """A cut prop shows the perfect-cut ring and its points where it stood (grass only scores:
+    a field of tufts would be a field of pop-ups)."""
+    for c in prop.get("components", []):
+        if c.get("type") != "ObjectSliceEvent" or "onSliced" not in c or c.get("isGrass"):
+            continue
+        me = {"positionOf": {"ref": f"{level_name}/Props/{prop['name']}"}}
+        for effect in ("PerfectCircle", "PointPopUp"):
+            c["onSliced"].append({"target": {"ref": level_name}, "component": "WorldEvents", "op": "ShowEffect",
+                                  "args": [{"template": effect}, me]})
+
+
+def _shell_stop(prop):
+    """Walls and pillars break the tanks' shells: a trigger of their size on the shells' layer
+    (the wall itself keeps its layer, so the walkable mesh still goes round it)."""
+    if not (prop["name"].startswith("Wall") or prop["name"].startswith("Pillar")):
+        return
+    size = next(c["size"] for c in prop["components"] if c["type"] == "BoxCollider")
+    prop.setdefault("children", []).append({"name": "ShellStop", "layer": SHELL_STOP, "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": size}]})
+
+
+def with_pickups(L):
+    """The built level with its pick-up spots, the cut feedback of its props and the shell
+    stops of its walls."""
+    doc = L.build()
+    for prop in L.props:
+        _cut_feedback(L.name, prop)
+        _shell_stop(prop)
+    doc["components"].append({"type": "WorldEvents"})
+    spots = [{"name": f"PickUp{i}", "position": r3((x, 0, z)), "components": [{"type": "PickUpSpot"}]}
+             for i, (x, z) in enumerate(_on_path_spots(L))]
+    if spots:
+        doc["children"].append({"name": "PickUps", "children": spots})
+    return doc
+
+
 def render():
-    doc = {"templates": [L.build() for L in levels()]}
+    doc = {"templates": [with_pickups(L) for L in levels()]}
     return json.dumps(doc, indent=1) + "\n"
 
 

@@ -323,9 +323,79 @@ bool ReadArg(Build& b, const json& v, ArgKind kind, Arg& out, const std::string&
             out = Arg::Object(g);
             return true;
         }
+        case ArgKind::Vector3: {
+            // [x, y, z], or {"positionOf": reference}: that object's position when the binding runs.
+            if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number()) {
+                out = Arg::Vector({v[0].get<float>(), v[1].get<float>(), v[2].get<float>()});
+                return true;
+            }
+            if (v.is_object() && v.size() == 1 && v.contains("positionOf")) {
+                bool ok = true;
+                GameObject* g = ResolveObject(b, v["positionOf"], path, field + ".positionOf", ok);
+                if (!ok) return false;
+                if (!g) {
+                    b.Fail(path, field + ".positionOf", "a position needs an object, not null");
+                    return false;
+                }
+                out = Arg::PositionOf(g);
+                return true;
+            }
+            b.Fail(path, field,
+                   "the operation takes vector3 ([x, y, z] or {\"positionOf\": reference}), got " + TypeOf(v));
+            return false;
+        }
     }
     b.Fail(path, field, NumberProblem(v, std::string("the operation takes ") + ArgKindName(kind) + ", got " + TypeOf(v)));
     return false;
+}
+
+// The arguments of one binding: "arg" (an operation of one argument) or "args" (a list, one per
+// argument, in order; any operation that takes arguments). An operation without arguments
+// ignores "arg", as it always has.
+bool ReadBindingArgs(Build& b, const json& e, const OperationInfo& info, EventBinding& binding,
+                     const std::string& path, const std::string& f) {
+    const std::size_t arity = info.arity();
+    const std::string op = info.name;
+    if (e.contains("arg") && e.contains("args")) {
+        b.Fail(path, f, "a binding gives \"arg\" or \"args\", not both");
+        return false;
+    }
+    if (arity == 0) {
+        if (e.contains("args") && !(e["args"].is_array() && e["args"].empty())) {
+            b.Fail(path, f + ".args", "operation " + op + " takes no argument");
+            return false;
+        }
+        return true;
+    }
+    if (e.contains("args")) {
+        const json& list = e["args"];
+        if (!list.is_array() || list.size() != arity) {
+            b.Fail(path, f + ".args",
+                   "operation " + op + " takes " + std::to_string(arity) + (arity == 1 ? " argument (" : " arguments (") +
+                       info.ArgKindsText() + "), got " + (list.is_array() ? std::to_string(list.size()) : TypeOf(list)));
+            return false;
+        }
+        std::vector<Arg> args(arity);
+        for (std::size_t i = 0; i < arity; ++i)
+            if (!ReadArg(b, list[i], info.ArgKindAt(i), args[i], path, f + ".args[" + std::to_string(i) + "]"))
+                return false;
+        binding.arg = args.front();
+        binding.moreArgs.assign(args.begin() + 1, args.end());
+        return true;
+    }
+    if (!e.contains("arg")) {
+        b.Fail(path, f + ".arg",
+               "operation " + op + (arity == 1 ? " needs an argument (" : " needs its arguments as \"args\" (") +
+                   info.ArgKindsText() + ")");
+        return false;
+    }
+    if (arity > 1) {
+        b.Fail(path, f + ".arg",
+               "operation " + op + " takes " + std::to_string(arity) + " arguments (" + info.ArgKindsText() +
+                   "): give them as \"args\": [...]");
+        return false;
+    }
+    return ReadArg(b, e["arg"], info.argKind, binding.arg, path, f + ".arg");
 }
 
 bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& path, const std::string& field) {
@@ -344,7 +414,8 @@ bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& 
             continue;
         }
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg") {
+            if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg" &&
+                it.key() != "args") {
                 b.Fail(path, f, "unknown key '" + it.key() + "' in a binding");
                 allOk = false;
             }
@@ -391,16 +462,9 @@ bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& 
         EventBinding binding;
         binding.target = comp;
         binding.operation = info;
-        if (info->argKind != ArgKind::None) {
-            if (!e.contains("arg")) {
-                b.Fail(path, f + ".arg", std::string("operation ") + op + " needs an argument (" + ArgKindName(info->argKind) + ")");
-                allOk = false;
-                continue;
-            }
-            if (!ReadArg(b, e["arg"], info->argKind, binding.arg, path, f + ".arg")) {
-                allOk = false;
-                continue;
-            }
+        if (!ReadBindingArgs(b, e, *info, binding, path, f)) {
+            allOk = false;
+            continue;
         }
         list.bindings.push_back(std::move(binding));
     }

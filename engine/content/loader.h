@@ -15,7 +15,10 @@
 // the first name is that template's own, and paths stay inside it), {"template": "Name"} (a
 // template's root), with
 // "component": "TypeName" to name a component other than the field's own type.
-// Event lists: [{"target": {"ref": ...}, "component": "TypeName", "op": "Name", "arg": value}].
+// Event lists: [{"target": {"ref": ...}, "component": "TypeName", "op": "Name", "arg": value}],
+// or "args": [value, ...] for an operation of several arguments (one value each, in order). A
+// Vector3 argument is [x, y, z] or {"positionOf": reference}: that object's world position when
+// the binding runs (a blast bound to its own barrel hurts where the barrel is).
 //
 // Loading checks everything: a bad file is refused with a message naming the file, the object
 // path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.

@@ -12,6 +12,7 @@ const char* ArgKindName(ArgKind kind) {
         case ArgKind::Float: return "float";
         case ArgKind::String: return "string";
         case ArgKind::Object: return "object";
+        case ArgKind::Vector3: return "vector3";
     }
     return "?";
 }
@@ -35,15 +36,59 @@ const char* FieldKindName(FieldKind kind) {
     return "?";
 }
 
+Vector3 Arg::VectorValue() const {
+    if (!positionOf) return v;
+    const GameObject* g = object.get();
+    return g ? g->transform()->position() : Vector3{};
+}
+
+ArgKind OperationInfo::ArgKindAt(std::size_t i) const {
+    if (i == 0) return argKind;
+    return i - 1 < moreArgKinds.size() ? moreArgKinds[i - 1] : ArgKind::None;
+}
+
+std::string OperationInfo::ArgKindsText() const {
+    std::string text;
+    for (std::size_t i = 0; i < arity(); ++i) text += (i ? ", " : "") + std::string(ArgKindName(ArgKindAt(i)));
+    return text.empty() ? "no argument" : text;
+}
+
+namespace {
+// An int is accepted where a float is taken.
+bool Fits(ArgKind taken, ArgKind given) { return given == taken || (taken == ArgKind::Float && given == ArgKind::Int); }
+}  // namespace
+
 bool OperationInfo::Invoke(Component& target, const Arg& arg) const {
-    const bool ok = arg.kind == argKind || argKind == ArgKind::None ||
-                    (argKind == ArgKind::Float && arg.kind == ArgKind::Int);
+    if (arity() > 1) {
+        Debug::LogError("operation " + name + " of " + target.Type().name + " takes " + std::to_string(arity()) +
+                        " arguments (" + ArgKindsText() + "), not one");
+        return false;
+    }
+    const bool ok = argKind == ArgKind::None || Fits(argKind, arg.kind);
     if (!ok) {
         Debug::LogError("operation " + name + " of " + target.Type().name + " takes " + ArgKindName(argKind) +
                         ", not " + ArgKindName(arg.kind));
         return false;
     }
+    if (arg.lostItsObject() && argKind == ArgKind::Vector3) return false;
     run(target, arg);
+    return true;
+}
+
+bool OperationInfo::Invoke(Component& target, const std::vector<Arg>& args) const {
+    if (arity() <= 1) return Invoke(target, args.empty() ? Arg::None() : args.front());
+    bool ok = args.size() == arity();
+    for (std::size_t i = 0; ok && i < args.size(); ++i) ok = Fits(ArgKindAt(i), args[i].kind);
+    if (!ok) {
+        std::string given;
+        for (std::size_t i = 0; i < args.size(); ++i) given += (i ? ", " : "") + std::string(ArgKindName(args[i].kind));
+        Debug::LogError("operation " + name + " of " + target.Type().name + " takes " + ArgKindsText() + ", not " +
+                        (given.empty() ? "no argument" : given));
+        return false;
+    }
+    for (const Arg& a : args)
+        if (a.lostItsObject()) return false;
+    runWithArgs(target, args);
     return true;
 }
 
@@ -53,7 +98,15 @@ void EventList::Invoke() const {
     for (const EventBinding& b : calls) {
         Component* c = b.target.get();
         if (!c || !b.operation || c->IsDestroyRequested()) continue;
-        b.operation->Invoke(*c, b.arg);
+        if (b.moreArgs.empty()) {
+            b.operation->Invoke(*c, b.arg);
+            continue;
+        }
+        std::vector<Arg> args;
+        args.reserve(1 + b.moreArgs.size());
+        args.push_back(b.arg);
+        args.insert(args.end(), b.moreArgs.begin(), b.moreArgs.end());
+        b.operation->Invoke(*c, args);
     }
     const std::vector<std::function<void()>> listeners = listeners_;
     for (const auto& l : listeners) l();

@@ -9,6 +9,7 @@ void BigThrowableObjView::Describe(TypeBuilder<BigThrowableObjView>& t) {
     t.Field("rb", &BigThrowableObjView::rb)
         .Field("IsDead", &BigThrowableObjView::IsDead)
         .Field("deadCollider", &BigThrowableObjView::deadCollider)
+        .Field("onLanded", &BigThrowableObjView::onLanded)
         .Op("Throw", &BigThrowableObjView::Throw)
         .Op("Dead", &BigThrowableObjView::Dead);
 }
@@ -30,6 +31,7 @@ Sequence BigThrowableObjView::Flight() {
     co_await Actions::Jump(transform(), transform()->position(), target, kJumpDuration, kJumpHeight);
     if (rb) rb->SetKinematic(false);
     if (deadCollider) deadCollider->SetActive(false);
+    onLanded.Invoke();
 }
 
 void BigThrowableObjView::Dead() {

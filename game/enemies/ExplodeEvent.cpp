@@ -21,18 +21,19 @@ void Place(GameObject* effect, Vector3 position) {
 }  // namespace
 
 void ExplodeEvent::Describe(TypeBuilder<ExplodeEvent>& t) {
-    t.Field("exploded", &ExplodeEvent::exploded).Op("Explode", &ExplodeEvent::Explode).TravelsWithPieces();
+    t.Field("exploded", &ExplodeEvent::exploded).Field("onExplode", &ExplodeEvent::onExplode).Op("Explode", &ExplodeEvent::Explode).TravelsWithPieces();
 }
 
 void ExplodeEvent::Explode() {
     if (exploded) return;
     EnemyLinks::PlayCue(&SoundManager::explode, false);
     exploded = true;
-    ObjectPool* pool = EnemyLinks::ExplosivePool();
-    if (!pool) return;
-    const Vector3 position = transform()->position();
-    Place(pool->PoolFirstPrefab(), position);
-    Place(pool->Pool(kSmokeIndex), position + kSmokeLift);
+    if (ObjectPool* pool = EnemyLinks::ExplosivePool()) {
+        const Vector3 position = transform()->position();
+        Place(pool->PoolFirstPrefab(), position);
+        Place(pool->Pool(kSmokeIndex), position + kSmokeLift);
+    }
+    onExplode.Invoke();
 }
 
 }  // namespace drelk

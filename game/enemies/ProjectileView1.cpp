@@ -3,6 +3,8 @@
 #include "game/enemies/EnemyLinks.h"
 #include "game/enemies/ProjectileView.h"
 #include "game/foundation/Constants.h"
+#include "game/player/SwordColliderView.h"
+#include "game/player/SwordView.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
 
@@ -11,6 +13,14 @@ namespace drelk {
 namespace {
 constexpr Vector3 kChest{0, 0.5f, 0};
 constexpr float kHalfTumble = 50;
+
+// A sword's collider: on its own object or on the body it belongs to (the blade's slicers hang
+// under the sword's body).
+bool IsSword(const Collider& c) {
+    if (c.gameObject()->GetComponent<SwordColliderView>()) return true;
+    const Rigidbody* body = c.attachedRigidbody();
+    return body && body->gameObject()->GetComponent<SwordColliderView>();
+}
 }  // namespace
 
 void ProjectileView1::Describe(TypeBuilder<ProjectileView1>& t) {
@@ -26,6 +36,7 @@ void ProjectileView1::Describe(TypeBuilder<ProjectileView1>& t) {
         .Field("rb", &ProjectileView1::rb)
         .Field("rb1", &ProjectileView1::rb1)
         .Field("rb2", &ProjectileView1::rb2)
+        .Field("onBreak", &ProjectileView1::onBreak)
         .Op("Disable", &ProjectileView1::Disable);
 }
 
@@ -59,9 +70,11 @@ void ProjectileView1::Update() {
 void ProjectileView1::OnTriggerEnter(Collider* other) {
     if (!other || Dead) return;
     if (other->gameObject()->layer() == kBreakLayer) Disable(false);
+    else if (IsSword(*other)) Disable(true);
 }
 
 void ProjectileView1::Disable(bool) {
+    const bool wasFlying = !Dead;
     const Vector3 position = transform()->position();
     if (ObjectPool* particles = EnemyLinks::SwordParticlePool()) {
         if (GameObject* effect = particles->PoolFirstPrefab()) {
@@ -94,6 +107,7 @@ void ProjectileView1::Disable(bool) {
     };
     release(rb1.get(), -kHalfTumble);
     release(rb2.get(), kHalfTumble);
+    if (wasFlying) onBreak.Invoke();
 }
 
 }  // namespace drelk

@@ -1,7 +1,9 @@
 #pragma once
-// A pre-split projectile: two halves held together that fly straight at the player's chest and
-// fall apart (effect, sound, halves tumbling) on touching layer 13 or after 25 s. Used once:
-// breaking takes it out of the projectile pool.
+// A pre-split projectile (a tank's shell): two halves held together that fly straight at the
+// player's chest and fall apart (effect, sound, halves tumbling) on touching layer 13 (the
+// levels' walls carry it), on meeting a sword (a shell can be cut like the sliceable bullet) or
+// after 25 s. Used once: breaking takes it out of the projectile pool. Breaking raises
+// `onBreak`, which content binds to the blast the shell makes where it breaks.
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -31,6 +33,8 @@ public:
     Ref<Rigidbody> rb;
     Ref<Rigidbody> rb1;
     Ref<Rigidbody> rb2;
+    /// Handlers run when the shell breaks (once per launch).
+    EventList onBreak;
 
     /// Launch: aimed at the player's chest, speed drawn, body kinematic.
     void OnEnable() override;

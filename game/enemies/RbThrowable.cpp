@@ -13,6 +13,7 @@ void RbThrowable::Describe(TypeBuilder<RbThrowable>& t) {
         .Field("moveUpMinSpeed", &RbThrowable::moveUpMinSpeed)
         .Field("rotateMaxSpeed", &RbThrowable::rotateMaxSpeed)
         .Field("rotateMinSpeed", &RbThrowable::rotateMinSpeed)
+        .Field("onLanded", &RbThrowable::onLanded)
         .Op("Throw", &RbThrowable::Throw);
 }
 
@@ -23,6 +24,7 @@ void RbThrowable::Throw() {
     transform()->SetParent(nullptr, true);
     if (!rb) return;
     rb->SetKinematic(false);
+    inFlight = true;
     const Vector3 direction = (transform()->position() - EnemyLinks::PlayerPosition()).normalized();
     const float away = Random::Range(moveAwayMaxSpeed, moveAwayMinSpeed);
     const float up = Random::Range(moveUpMaxSpeed, moveUpMinSpeed);
@@ -33,6 +35,12 @@ void RbThrowable::Throw() {
     const float sx = EnemyLinks::RandomSign();
     const float sz = EnemyLinks::RandomSign();
     rb->AddTorque({sx * spin, 0, sz * spin}, ForceMode::Force);
+}
+
+void RbThrowable::OnCollisionEnter(const Collision&) {
+    if (!inFlight) return;
+    inFlight = false;
+    onLanded.Invoke();
 }
 
 }  // namespace drelk

@@ -50,7 +50,8 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("isBossFocusing", &PlayerController::isBossFocusing)
         .Op("ThrowSword", &PlayerController::ThrowSword)
         .Op("IncreaseSwordProgress", &PlayerController::IncreaseSwordProgress)
-        .Op("ResetSwordProgress", &PlayerController::ResetSwordProgress);
+        .Op("ResetSwordProgress", &PlayerController::ResetSwordProgress)
+        .Op("CheckToDecreaseLife", &PlayerController::CheckToDecreaseLife);
 }
 
 GameObject* PlayerController::FindItemTemplate(const std::vector<Ref<GameObject>>& prefabs, std::string_view prefix,

@@ -13,6 +13,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerLifeView.h"
 #include "game/world/FinishSpotView.h"
+#include "platform/engine/log.h"
 #include "platform/navigation.h"
 #include "platform/tween.h"
 
@@ -31,6 +32,9 @@ LevelController* Level() {
     const Controller* hub = Controller::self();
     return hub ? hub->levelController.get() : nullptr;
 }
+
+// Every change of health is a line in the debug log (and so in a run's trace).
+void LogLife(int life) { Debug::Log("Player life " + std::to_string(life)); }
 
 void LoseLevel() {
     if (LevelController* level = Level()) level->OnLevelFinish(false);
@@ -92,6 +96,7 @@ void PlayerView::StopRunning() {
 void PlayerView::DecreaseLife(int dcreaseRate, bool destroyVehicle) {
     if (life < 1 || !GlobalData::isInGamePlay) return;
     life -= dcreaseRate;
+    LogLife(life);
     PlayerLifeView* bar = playerLifeView.get();
     if (bar) bar->Show(life);
     if (life > 0) return;
@@ -103,6 +108,7 @@ void PlayerView::DecreaseLife(int dcreaseRate, bool destroyVehicle) {
 void PlayerView::IncreaseLife() {
     if (life >= kFullLife || !GlobalData::isInGamePlay) return;
     life = std::min(life + kLifeGain, kFullLife);
+    LogLife(life);
     if (PlayerLifeView* bar = playerLifeView.get()) bar->Show(life);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// A coin pick-up. Enabled, it shows at full size and untaken; once `taken` is set it flies to
-// just above the player while its mesh shrinks, and switches itself off when the mesh is gone.
+// A pick-up (a coin, or the extra life drawn in its place). Enabled, it shows at full size and
+// untaken; the player running through its trigger takes it: a coin adds its `value` to the
+// stored coins (one write) and the HUD's counter counts up, `onTaken` runs (an extra life binds
+// the player's health gain there), and the pick-up flies to just above the player while its
+// mesh shrinks, switching itself off when the mesh is gone.
+#include "platform/audio.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -19,9 +23,21 @@ public:
     /// Where above the player's position the coin flies to.
     Vector3 offset{0, 1.3f, 0};
     Ref<Transform> meshTransform;
+    /// Coins a collected pick-up is worth (0: it gives none, an extra life).
+    int value = 1;
+    /// Played when taken (optional).
+    Ref<AudioSource> sound;
+    /// Handlers run when the player takes it.
+    EventList onTaken;
 
     void OnEnable() override;
     void Update() override;
+    /// The player (its body or its sensor) running into the trigger takes it, while a game runs.
+    void OnTriggerEnter(Collider* other) override;
+
+    /// Takes the pick-up now: coins stored, counter updated, `onTaken`, then the flight.
+    /// Nothing the second time.
+    void Take();
 
     static void Describe(TypeBuilder<CoinView>& t);
 };

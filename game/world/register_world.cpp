@@ -5,6 +5,7 @@
 #include "game/player/CameraRotationEvent.h"
 #include "game/player/ClearSight.h"
 #include "game/player/EnemyCameraFocusView.h"
+#include "game/player/PlayerEvents.h"
 #include "game/player/SwordColliderView.h"
 #include "game/player/SwordView.h"
 #include "game/register.h"
@@ -13,7 +14,9 @@
 #include "game/world/InfinityFloor.h"
 #include "game/world/InfinityView.h"
 #include "game/world/KinematicVelocity.h"
+#include "game/world/OnEnableEvent.h"
 #include "game/world/SimpleRotation.h"
+#include "game/world/WorldEvents.h"
 #include "game/world/XMove.h"
 #include "game/world/XRotation.h"
 #include "game/world/YRotation.h"
@@ -27,6 +30,6 @@ void RegisterWorldTypes(Registry& registry) {
     registry.AddTypes<SwordView, SwordColliderView, CameraController, CameraFollow, CameraRotationEvent,
                       EnemyCameraFocusView, ClearSight, AutoTransparent, Billboard, InfinityFloor, InfinityView,
                       XRotation, YRotation, ZRotation, SimpleRotation, XMove, KinematicVelocity, FinishSpotView,
-                      FallCheck>();
+                      FallCheck, PlayerEvents, WorldEvents, EffectPool, PickUpSpot, OnEnableEvent>();
 }
 }  // namespace drelk

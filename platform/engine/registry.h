@@ -17,8 +17,9 @@
 /// Field types: bool, int (and int-sized enums), float, std::string, Vector2, Vector3,
 /// Quaternion (content gives Euler degrees), Color, Ref<GameObject>, Ref<Transform>,
 /// Ref<SomeComponent>, EventList, and std::vector of any of the value and Ref types.
-/// Operations take zero or one argument (bool, int, float, string, object); one returning a
-/// Sequence starts it on the component.
+/// Operations take up to four arguments (bool, int, float, string, object, Vector3); one
+/// returning a Sequence starts it on the component. A Vector3 argument bound in content may be
+/// "the position of that object", read when the binding runs (a blast hurts where it is).
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ struct TypeInfo;
 // Arguments and event lists
 // ---------------------------------------------------------------------------------------------
 
-enum class ArgKind : std::uint8_t { None, Bool, Int, Float, String, Object };
+enum class ArgKind : std::uint8_t { None, Bool, Int, Float, String, Object, Vector3 };
 const char* ArgKindName(ArgKind kind);
 
 /// One argument of a named operation.
@@ -50,7 +51,12 @@ struct Arg {
     int i = 0;
     float f = 0;
     std::string s;
+    /// The object argument, or for a Vector3 argument with `positionOf` the object whose world
+    /// position is the value.
     Ref<GameObject> object;
+    Vector3 v{};
+    /// A Vector3 read from `object`'s world position when the operation runs.
+    bool positionOf = false;
 
     static Arg None() { return {}; }
     static Arg Bool(bool v) { Arg a; a.kind = ArgKind::Bool; a.b = v; return a; }
@@ -58,24 +64,57 @@ struct Arg {
     static Arg Float(float v) { Arg a; a.kind = ArgKind::Float; a.f = v; return a; }
     static Arg String(std::string v) { Arg a; a.kind = ArgKind::String; a.s = std::move(v); return a; }
     static Arg Object(GameObject* v) { Arg a; a.kind = ArgKind::Object; a.object = v; return a; }
+    static Arg Vector(Vector3 v) { Arg a; a.kind = ArgKind::Vector3; a.v = v; return a; }
+    static Arg PositionOf(GameObject* g) {
+        Arg a;
+        a.kind = ArgKind::Vector3;
+        a.object = g;
+        a.positionOf = true;
+        return a;
+    }
+    /// The value of a Vector3 argument now (a position is read from its object; (0, 0, 0) when
+    /// that object is gone).
+    Vector3 VectorValue() const;
+    /// A `positionOf` argument whose object has been destroyed: it has no value any more.
+    bool lostItsObject() const { return positionOf && !object; }
 };
 
 struct OperationInfo {
     std::string name;
+    /// The kind of the first (or only) argument; None for an operation without arguments.
     ArgKind argKind = ArgKind::None;
-    /// Runs the operation on `target` (which must be of the describing type). The argument must
-    /// be of `argKind` (an int is accepted for a float); `Invoke` below checks that.
+    /// Runs an operation of zero or one argument on `target` (which must be of the describing
+    /// type). The argument must be of `argKind` (an int is accepted for a float); `Invoke` below
+    /// checks that.
     std::function<void(Component& target, const Arg& arg)> run;
+    /// The kinds of the second and later arguments (empty for zero or one argument).
+    std::vector<ArgKind> moreArgKinds;
+    /// Runs an operation of two or more arguments; `args` holds exactly `arity()` of them.
+    std::function<void(Component& target, const std::vector<Arg>& args)> runWithArgs;
 
-    /// Checks the argument and runs; a mismatch logs an error line and runs nothing.
+    std::size_t arity() const { return argKind == ArgKind::None ? 0 : 1 + moreArgKinds.size(); }
+    /// The kind of argument `i` (None past the last).
+    ArgKind ArgKindAt(std::size_t i) const;
+    /// "bool" or "vector3, bool": the argument kinds, for messages.
+    std::string ArgKindsText() const;
+
+    /// Checks the argument and runs; a mismatch (also: one argument for an operation of more)
+    /// logs an error line and runs nothing.
     bool Invoke(Component& target, const Arg& arg) const;
+    /// Checks every argument and runs; a wrong count or kind logs an error line and runs
+    /// nothing. A position argument whose object is gone runs nothing, silently, like a
+    /// binding whose target is gone.
+    bool Invoke(Component& target, const std::vector<Arg>& args) const;
 };
 
-/// One content binding of an event list: call `operation` on a component with an argument.
+/// One content binding of an event list: call `operation` on a component with its arguments.
 struct EventBinding {
     Ref<Component> target;
     const OperationInfo* operation = nullptr;
+    /// The first (or only) argument.
     Arg arg;
+    /// The second and later arguments, for an operation that takes more than one.
+    std::vector<Arg> moreArgs;
 };
 
 /// A parameterless event list: content bindings (set by the loader) plus listeners added by
@@ -232,7 +271,9 @@ void VisitRefs(M& value, const std::function<void(RefBase&)>& visit) {
     } else if constexpr (std::is_same_v<M, EventList>) {
         for (EventBinding& b : value.bindings) {
             visit(b.target);
-            visit(b.arg.object);  // an object argument is a reference too (none unless kind Object)
+            // Object and position arguments are references too (none for the other kinds).
+            visit(b.arg.object);
+            for (Arg& a : b.moreArgs) visit(a.object);
         }
     }
 }
@@ -245,7 +286,8 @@ ArgKind ArgKindOf() {
     else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
     else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ArgKind::String;
     else if constexpr (std::is_same_v<D, GameObject*> || std::is_same_v<D, Ref<GameObject>>) return ArgKind::Object;
-    else static_assert(sizeof(A) == 0, "operation argument must be bool, int, float, string or object");
+    else if constexpr (std::is_same_v<D, Vector3>) return ArgKind::Vector3;
+    else static_assert(sizeof(A) == 0, "operation argument must be bool, int, float, string, object or Vector3");
 }
 
 template <class A>
@@ -257,6 +299,7 @@ decltype(auto) ArgValue(const Arg& a) {
     else if constexpr (std::is_same_v<D, std::string>) return std::string(a.s);
     else if constexpr (std::is_same_v<D, std::string_view>) return std::string_view(a.s);
     else if constexpr (std::is_same_v<D, GameObject*>) return a.object.get();
+    else if constexpr (std::is_same_v<D, Vector3>) return a.VectorValue();
     else return Ref<GameObject>(a.object);
 }
 
@@ -324,24 +367,34 @@ public:
         return *this;
     }
 
-    /// A named operation with zero or one argument.
+    /// A named operation with up to four arguments.
     template <class B, class R, class... A>
     TypeBuilder& Op(std::string_view name, R (B::*fn)(A...)) {
         static_assert(std::is_base_of_v<B, T>);
-        static_assert(sizeof...(A) <= 1, "operations take zero or one argument");
+        static_assert(sizeof...(A) <= 4, "operations take at most four arguments");
         OperationInfo op;
         op.name = std::string(name);
-        if constexpr (sizeof...(A) == 1) op.argKind = (detail::ArgKindOf<A>(), ...);
-        op.run = [fn](Component& c, const Arg& arg) {
-            T& self = static_cast<T&>(c);
-            if constexpr (std::is_same_v<R, Sequence>) {
-                if constexpr (sizeof...(A) == 0) detail::StartReturnedSequence(c, (self.*fn)());
-                else detail::StartReturnedSequence(c, (self.*fn)(detail::ArgValue<A>(arg)...));
-            } else {
-                if constexpr (sizeof...(A) == 0) (void)(self.*fn)();
-                else (void)(self.*fn)(detail::ArgValue<A>(arg)...);
-            }
-        };
+        if constexpr (sizeof...(A) >= 1) {
+            const std::vector<ArgKind> kinds{detail::ArgKindOf<A>()...};
+            op.argKind = kinds.front();
+            op.moreArgKinds.assign(kinds.begin() + 1, kinds.end());
+        }
+        if constexpr (sizeof...(A) <= 1) {
+            op.run = [fn](Component& c, const Arg& arg) {
+                T& self = static_cast<T&>(c);
+                if constexpr (std::is_same_v<R, Sequence>) {
+                    if constexpr (sizeof...(A) == 0) detail::StartReturnedSequence(c, (self.*fn)());
+                    else detail::StartReturnedSequence(c, (self.*fn)(detail::ArgValue<A>(arg)...));
+                } else {
+                    if constexpr (sizeof...(A) == 0) (void)(self.*fn)();
+                    else (void)(self.*fn)(detail::ArgValue<A>(arg)...);
+                }
+            };
+        } else {
+            op.runWithArgs = [fn](Component& c, const std::vector<Arg>& args) {
+                CallWith(static_cast<T&>(c), fn, args, std::index_sequence_for<A...>{});
+            };
+        }
         // A derived type's operation replaces a base's of the same name.
         for (OperationInfo& existing : info_.operations)
             if (existing.name == op.name) {
@@ -365,6 +418,12 @@ public:
     }
 
 private:
+    template <class B, class R, class... A, std::size_t... I>
+    static void CallWith(T& self, R (B::*fn)(A...), const std::vector<Arg>& args, std::index_sequence<I...>) {
+        if constexpr (std::is_same_v<R, Sequence>) detail::StartReturnedSequence(self, (self.*fn)(detail::ArgValue<A>(args[I])...));
+        else (void)(self.*fn)(detail::ArgValue<A>(args[I])...);
+    }
+
     TypeInfo& info_;
 };
 

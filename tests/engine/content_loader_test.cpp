@@ -59,13 +59,22 @@ public:
     void Say(std::string w) { word = std::move(w); }
     void Amount(float a) { amount = a; }
     void Pick(GameObject* g) { picked = g; }
+    Vector3 blastAt;
+    bool big = false;
+    int blasts = 0;
+    void Blast(Vector3 at, bool b) {
+        blastAt = at;
+        big = b;
+        ++blasts;
+    }
     static void Describe(TypeBuilder<TestGate>& t) {
         t.Field("onOpen", &TestGate::onOpen)
             .Field("mover", &TestGate::mover)
             .Op("Open", &TestGate::Open)
             .Op("Say", &TestGate::Say)
             .Op("Amount", &TestGate::Amount)
-            .Op("Pick", &TestGate::Pick);
+            .Op("Pick", &TestGate::Pick)
+            .Op("Blast", &TestGate::Blast);
     }
 };
 
@@ -247,6 +256,28 @@ TEST_F(ContentLoader, BadFilesAreRefusedWithWhereTheFaultIsAndNothingStaysLoaded
          "expected a layer number 0-31"},
         {"scene index beyond 32 bits", "scenes/scene0.json", R"({"index": 4294967296, "objects": []})", "", "index",
          "needs an \"index\""},
+        // Operations of several arguments take them as "args", one value each.
+        {"too few arguments", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Blast", "args": [[1, 2, 3]]}]}]}]})",
+         "/Bad", "TestGate.onOpen[0].args", "takes 2 arguments (vector3, bool), got 1"},
+        {"one \"arg\" for two", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Blast", "arg": true}]}]}]})",
+         "/Bad", "TestGate.onOpen[0].arg", "give them as \"args\""},
+        {"\"arg\" and \"args\"", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Say", "arg": "a", "args": ["b"]}]}]}]})",
+         "/Bad", "TestGate.onOpen[0]", "not both"},
+        {"a vector of two numbers", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Blast", "args": [[1, 2], true]}]}]}]})",
+         "/Bad", "TestGate.onOpen[0].args[0]", "takes vector3 ([x, y, z] or {\"positionOf\": reference})"},
+        {"the position of nothing", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Blast", "args": [{"positionOf": null}, true]}]}]}]})",
+         "/Bad", "TestGate.onOpen[0].args[0].positionOf", "needs an object"},
+        {"the position of a dangling path", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Blast", "args": [{"positionOf": {"ref": "Bad/No"}}, true]}]}]}]})",
+         "/Bad", "TestGate.onOpen[0].args[0].positionOf", "dangling reference 'Bad/No'"},
+        {"second argument of the wrong kind", "templates/more.json",
+         R"({"templates": [{"name": "Bad", "components": [{"type": "TestGate", "onOpen": [{"target": {"ref": "Bad"}, "op": "Blast", "args": [[1, 2, 3], 1]}]}]}]})",
+         "/Bad", "TestGate.onOpen[0].args[1]", "takes bool, got an integer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -277,6 +308,46 @@ TEST_F(ContentLoader, BadFilesAreRefusedWithWhereTheFaultIsAndNothingStaysLoaded
         EXPECT_FALSE(loader.HasScene(0));
     }
     world.MakeCurrent();
+}
+
+// A binding gives an operation of several arguments all of them ("args"); one argument still
+// comes as "arg" or as a list of one. A position is read from its object when the binding runs,
+// and in a copy of a template it is the copy's own object that is read.
+TEST_F(ContentLoader, BindingsGiveSeveralArgumentsAndPositionsReadWhenTheyRun) {
+    const char* barrel = R"({"templates": [
+      {"name": "Barrel", "components": [{"type": "TestGate", "onOpen": [
+         {"target": {"ref": "Barrel"}, "op": "Blast", "args": [{"positionOf": {"ref": "Barrel/Top"}}, true]},
+         {"target": {"ref": "Barrel"}, "op": "Say", "args": ["boom"]},
+         {"target": {"ref": "Barrel"}, "op": "Open", "args": []}]}],
+       "children": [{"name": "Top", "position": [0, 1, 0]}]},
+      {"name": "Marker", "components": [{"type": "TestGate", "onOpen": [
+         {"target": {"ref": "Marker"}, "op": "Blast", "args": [[1.5, 2, -3], false]}]}]}
+    ]})";
+    ASSERT_TRUE(content.LoadFiles(world, {{"templates/barrel.json", barrel}}))
+        << (content.errors().empty() ? std::string() : content.errors().front().Format());
+
+    GameObject* a = Instantiate(content.Template("Barrel"));
+    GameObject* b = Instantiate(content.Template("Barrel"));
+    a->transform()->SetPosition({10, 0, 0});
+    b->transform()->SetPosition({-4, 0, 7});
+    auto* gateA = a->GetComponent<TestGate>();
+    gateA->onOpen.Invoke();
+    EXPECT_EQ(gateA->blastAt, Vector3(10, 1, 0));
+    EXPECT_TRUE(gateA->big);
+    EXPECT_EQ(gateA->word, "boom");
+    EXPECT_EQ(gateA->opened, 1);
+    a->transform()->SetPosition({20, 0, 0});  // moved after loading: the call reads where it is now
+    gateA->onOpen.Invoke();
+    EXPECT_EQ(gateA->blastAt, Vector3(20, 1, 0));
+    auto* gateB = b->GetComponent<TestGate>();
+    gateB->onOpen.Invoke();
+    EXPECT_EQ(gateB->blastAt, Vector3(-4, 1, 7)) << "each copy reads its own object";
+
+    auto* marker = Instantiate(content.Template("Marker"))->GetComponent<TestGate>();
+    marker->onOpen.Invoke();
+    EXPECT_EQ(marker->blastAt, Vector3(1.5f, 2, -3));
+    EXPECT_FALSE(marker->big);
+    EXPECT_EQ(marker->blasts, 1);
 }
 
 // A failed load takes away what it made and nothing else: another loader's templates (or ones

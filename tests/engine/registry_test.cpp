@@ -26,6 +26,15 @@ public:
     void Rename(const std::string& s) { title = s; }
     void SetAlive(bool b) { alive = b; }
     void Blame(GameObject* g) { lastHitter = g; }
+    // Several arguments.
+    Vector3 knockedFrom;
+    bool hard = false;
+    void Knock(Vector3 from, bool h) {
+        knockedFrom = from;
+        hard = h;
+    }
+    std::string dealt;
+    void Deal(int n, float scale, const std::string& why) { dealt = std::to_string(n) + " " + std::to_string(scale) + " " + why; }
     Sequence Flash() {
         Note("flash.begin");
         co_await NextFrame{};
@@ -40,6 +49,8 @@ public:
             .Op("Rename", &Health::Rename)
             .Op("SetAlive", &Health::SetAlive)
             .Op("Blame", &Health::Blame)
+            .Op("Knock", &Health::Knock)
+            .Op("Deal", &Health::Deal)
             .Op("Flash", &Health::Flash);
     }
 };
@@ -154,6 +165,80 @@ TEST_F(NamedOperations, OperationArgumentsOfTheWrongKindAreRefused) {
     auto* h = CreateGameObject("Victim")->AddComponent<Health>();
     EXPECT_EQ(h->gameObject()->SendMessage("Blame", Arg::Object(target)), 1);
     EXPECT_EQ(h->lastHitter.get(), target);
+}
+
+// An operation of several arguments is described with all their kinds and runs only with the
+// right count and kinds (an int is good for a float); a refusal names the kinds it takes. A
+// position argument is read from its object when the call runs; once that object is gone the
+// call is skipped without an error, as a binding whose target is gone.
+TEST_F(NamedOperations, OperationsOfSeveralArgumentsCheckEveryArgument) {
+    const OperationInfo& knock = *Health::StaticType().FindOperation("Knock");
+    EXPECT_EQ(knock.arity(), 2u);
+    EXPECT_EQ(knock.ArgKindAt(0), ArgKind::Vector3);
+    EXPECT_EQ(knock.ArgKindAt(1), ArgKind::Bool);
+    EXPECT_EQ(knock.ArgKindsText(), "vector3, bool");
+    EXPECT_EQ(Health::StaticType().FindOperation("Deal")->arity(), 3u);
+    EXPECT_EQ(Health::StaticType().FindOperation("Hit")->arity(), 0u);
+    EXPECT_EQ(Health::StaticType().FindOperation("Damage")->arity(), 1u);
+
+    GameObject* spot = CreateGameObject("Spot");
+    spot->transform()->SetPosition({1, 2, 3});
+    struct Case {
+        const char* what;
+        const char* op;
+        std::vector<Arg> args;
+        bool runs;
+        std::function<bool(const Health&)> check;
+    };
+    const Case cases[] = {
+        {"vector and bool", "Knock", {Arg::Vector({4, 5, 6}), Arg::Bool(true)}, true,
+         [](const Health& h) { return h.knockedFrom == Vector3(4, 5, 6) && h.hard; }},
+        {"a position read now", "Knock", {Arg::PositionOf(spot), Arg::Bool(false)}, true,
+         [](const Health& h) { return h.knockedFrom == Vector3(7, 8, 9) && !h.hard; }},
+        {"int for the float", "Deal", {Arg::Int(3), Arg::Int(2), Arg::String("fall")}, true,
+         [](const Health& h) { return h.dealt == "3 2.000000 fall"; }},
+        {"one argument short", "Knock", {Arg::Vector({4, 5, 6})}, false,
+         [](const Health& h) { return !h.hard && h.knockedFrom == Vector3(); }},
+        {"one argument too many", "Knock", {Arg::Vector({4, 5, 6}), Arg::Bool(true), Arg::Bool(true)}, false,
+         [](const Health& h) { return !h.hard; }},
+        {"a wrong kind", "Knock", {Arg::Int(4), Arg::Bool(true)}, false, [](const Health& h) { return !h.hard; }},
+        {"a float for the int", "Deal", {Arg::Float(3.5f), Arg::Int(2), Arg::String("x")}, false,
+         [](const Health& h) { return h.dealt.empty(); }},
+    };
+    spot->transform()->SetPosition({7, 8, 9});  // moved after the argument was made
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* h = CreateGameObject("Victim")->AddComponent<Health>();
+        LogRing::Clear();
+        EXPECT_EQ(h->Type().FindOperation(c.op)->Invoke(*h, c.args), c.runs);
+        EXPECT_TRUE(c.check(*h));
+        EXPECT_EQ(ErrorCount(), c.runs ? 0 : 1);
+        if (!c.runs) {
+            EXPECT_TRUE(LoggedError(std::string("operation ") + c.op + " of Health takes " +
+                                    h->Type().FindOperation(c.op)->ArgKindsText()));
+        }
+        DestroyImmediate(h->gameObject());
+    }
+
+    // One argument (a named message) is not enough for an operation of two.
+    auto* h = CreateGameObject("Victim")->AddComponent<Health>();
+    LogRing::Clear();
+    EXPECT_EQ(h->gameObject()->SendMessage("Knock", Arg::Bool(true)), 0);
+    EXPECT_TRUE(LoggedError("operation Knock of Health takes 2 arguments (vector3, bool), not one"));
+    EXPECT_FALSE(h->hard);
+
+    // An event list binding with its arguments; the position's object destroyed: skipped quietly.
+    EventList list;
+    list.bindings.push_back({Ref<Component>(h), &knock, Arg::PositionOf(spot), {Arg::Bool(true)}});
+    list.Invoke();
+    EXPECT_EQ(h->knockedFrom, Vector3(7, 8, 9));
+    EXPECT_TRUE(h->hard);
+    h->hard = false;
+    DestroyImmediate(spot);
+    LogRing::Clear();
+    list.Invoke();
+    EXPECT_FALSE(h->hard);
+    EXPECT_EQ(ErrorCount(), 0);
 }
 
 TEST_F(NamedOperations, OperationReturningASequenceStartsItOnTheComponent) {

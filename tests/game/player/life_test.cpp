@@ -3,6 +3,7 @@
 // two seconds unless health is low.
 #include <gtest/gtest.h>
 
+#include "game/player/PlayerEvents.h"
 #include "player_fixture.h"
 
 namespace drelk::test {
@@ -75,6 +76,41 @@ TEST_F(LifeTest, AHealthGainStopsAtAHundred) {
         Reset(c.inPlay, c.life);
         view->IncreaseLife();
         EXPECT_EQ(view->life, c.after);
+    }
+}
+
+// Content (a barrel's explosion, a health pick-up) reaches the life operations through the
+// relay a template carries, the blast's position read where the barrel is when it goes off.
+TEST_F(LifeTest, ContentReachesTheLifeOperationsThroughThePlayerRelay) {
+    Reset(true, 100);
+    GameObject* barrel = world.NewObject("Barrel");
+    auto* relay = barrel->AddComponent<PlayerEvents>();
+    EventList blast;
+    blast.bindings.push_back({Ref<Component>(relay), relay->Type().FindOperation("CheckToDecreaseLife"),
+                              Arg::PositionOf(barrel), {Arg::Bool(false)}});
+    barrel->transform()->SetPosition(Ahead(2));
+    blast.Invoke();
+    EXPECT_EQ(view->life, 90);
+    EXPECT_TRUE(lifeView->playerLifeHolder->activeSelf()) << "the bar pops up over the player";
+    barrel->transform()->SetPosition(Ahead(5));
+    blast.Invoke();
+    EXPECT_EQ(view->life, 90) << "too far away";
+
+    EventList heal;
+    heal.bindings.push_back({Ref<Component>(relay), relay->Type().FindOperation("IncreaseLife"), Arg::None()});
+    view->life = 50;
+    heal.Invoke();
+    EXPECT_EQ(view->life, 70);
+}
+
+// Below 40 the bar's animator (its blink) runs; above, it is off.
+TEST_F(LifeTest, TheBarBlinksOnlyWhileHealthIsLow) {
+    Animator* blink = lifeView->playerLifeHolder->AddComponent<Animator>();
+    lifeView->anim = blink;
+    for (const auto& [life, blinking] : {std::pair{30, true}, {39, true}, {40, false}, {70, false}}) {
+        SCOPED_TRACE(life);
+        lifeView->Show(life);
+        EXPECT_EQ(blink->enabled(), blinking);
     }
 }
 
