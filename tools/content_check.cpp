@@ -1,9 +1,10 @@
 // Loads every content file the way the game does and reports each fault with its file, object
 // path and field, then checks what the content leaves unconnected (tools/wiring_check.h, against
-// CONTENT_DIR/wiring_allow.txt). Exit 0: all good; 1: content refused or a link or binding
+// CONTENT_DIR/wiring_allow.txt; skipped for a folder without one, which is not the game's). Exit 0: all good; 1: content refused or a link or binding
 // missing; 2: bad arguments.
 //   drelk-content-check [CONTENT_DIR]
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,14 @@ int main(int argc, char** argv) {
             for (const std::string& m : missing) std::fprintf(stderr, "  %s\n", m.c_str());
             return 1;
         }
-        // What the content leaves unconnected, before play changes anything.
-        if (RunWiringCheck(session.world(), dir, stdout, stderr) != 0) return 1;
+        // What the content leaves unconnected, before play changes anything. The check belongs to a
+        // game's content, which names what it leaves open on purpose; a folder without that list
+        // (a test scene) is not the game, and says so.
+        if (std::filesystem::exists(std::filesystem::path(dir) / "wiring_allow.txt")) {
+            if (RunWiringCheck(session.world(), dir, stdout, stderr) != 0) return 1;
+        } else {
+            std::printf("wiring check: skipped, %s has no wiring_allow.txt (not the game's content)\n", dir.c_str());
+        }
         for (int i = 0; i < 30; ++i) session.Frame(1.0f / 60);
     }
     std::size_t errorsAfter = 0;

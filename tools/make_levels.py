@@ -795,6 +795,8 @@ def _cut_feedback(level_name, prop):
         for effect in ("PerfectCircle", "PointPopUp"):
             c["onSliced"].append({"target": {"ref": level_name}, "component": "WorldEvents", "op": "ShowEffect",
                                   "args": [{"template": effect}, me]})
+        # The perfect cut's cue climbs with each cut in a row (the reset of each game starts it low).
+        c["onSliced"].append({"target": {"ref": level_name}, "component": "WorldEvents", "op": "PlayPerfectSound"})
 
 
 def _shell_stop(prop):

@@ -1,5 +1,6 @@
 #include "game/world/WorldEvents.h"
 
+#include "game/audio/SoundManager.h"
 #include "game/flow/Controller.h"
 #include "game/flow/LevelController.h"
 #include "game/foundation/Constants.h"
@@ -29,10 +30,16 @@ GameObject* EffectPool::Show(GameObject* effect, Vector3 at) {
 }
 
 void WorldEvents::Describe(TypeBuilder<WorldEvents>& t) {
-    t.Op("GetCoinOrLife", &WorldEvents::GetCoinOrLife).Op("ShowEffect", &WorldEvents::ShowEffect);
+    t.Op("GetCoinOrLife", &WorldEvents::GetCoinOrLife)
+        .Op("ShowEffect", &WorldEvents::ShowEffect)
+        .Op("PlayPerfectSound", &WorldEvents::PlayPerfectSound);
 }
 
 void WorldEvents::GetCoinOrLife(Vector3 at) { (void)DropCoinOrLife(at); }
+
+void WorldEvents::PlayPerfectSound() {
+    if (SoundManager* sm = SoundManager::Instance()) sm->PlayPerfectSound();
+}
 
 void WorldEvents::ShowEffect(GameObject* effect, Vector3 at) { (void)SpawnEffect(effect, at); }
 

@@ -10,6 +10,7 @@
 //    themselves off when done, which makes them idle in the pool again.
 //  - `PickUpSpot` (in level templates): a place along the path where a pick-up is drawn when
 //    the level starts.
+#include "game/foundation/GameStatic.h"
 #include "game/foundation/ObjectPool.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -32,7 +33,7 @@ public:
     GameObject* Show(GameObject* effect, Vector3 at);
 
 private:
-    static inline Ref<EffectPool> instance_;
+    static inline GameStatic<Ref<EffectPool>> instance_;
 };
 
 class WorldEvents : public Component {
@@ -43,6 +44,8 @@ public:
     void GetCoinOrLife(Vector3 at);
     /// `effect` (a template) from the scene's effect pool, shown at `at`.
     void ShowEffect(GameObject* effect, Vector3 at);
+    /// SoundManager::PlayPerfectSound: the next, higher cue of the perfect-cut chain.
+    void PlayPerfectSound();
 
     /// Both, reachable from code (tests, spots): the placed pick-up or effect, or nullptr.
     static GameObject* DropCoinOrLife(Vector3 at);

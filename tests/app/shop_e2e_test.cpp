@@ -75,12 +75,7 @@ TEST(ShopEndToEnd, CoinsFromVideosBuyALockedCharacterWhoThenRunsTheLevel) {
     EXPECT_TRUE(buy.Logged("SKIN_PREFAB_KEY item name char2")) << "the purchase selects the character";
     EXPECT_EQ(s.value("char2", 0), 1);
     // The level that follows may already have run through a coin on its path.
-    int earnedInPlay = 0;
-    for (const json& j : buy.Events("log")) {
-        const std::string text = j.value("text", "");
-        if (text.rfind("Coin taken +", 0) == 0) earnedInPlay += std::stoi(text.substr(12));
-    }
-    EXPECT_EQ(s.value("VIRTUAL_CURRENCY", -1), coins - 100 + earnedInPlay) << "charged the catalogue price";
+    EXPECT_EQ(s.value("VIRTUAL_CURRENCY", -1), coins - 100 + buy.CoinsTakenInPlay()) << "charged the catalogue price";
     EXPECT_EQ(s.value("SKIN_PREFAB_KEY", ""), "char2");
     EXPECT_EQ(s.value("char1", 0), 0) << "only the centred character was bought";
     EXPECT_EQ(s.value("STICK_PREFAB_KEY", ""), "stick0");

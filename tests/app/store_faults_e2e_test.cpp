@@ -52,7 +52,7 @@ TEST(StoreFaultsEndToEnd, APurchaseTheStoreCannotMakeNeverLocksTheScreen) {
         EXPECT_TRUE(run.Logged(c.storeLine));
         EXPECT_FALSE(run.Logged("no active UI object")) << "every tap found its button";
         EXPECT_GE(run.IndexOf("social", "game_play_scene"), 0) << "the drag after the tap started a game";
-        EXPECT_EQ(run.Settings().value("VIRTUAL_CURRENCY", 0), 0) << "nothing was bought";
+        EXPECT_EQ(run.Settings().value("VIRTUAL_CURRENCY", 0), run.CoinsTakenInPlay()) << "nothing was bought";
     }
 }
 

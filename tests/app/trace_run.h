@@ -65,6 +65,16 @@ struct TraceRun {
             if (j.value("ev", "") == "log" && j.value("text", "").find(part) != std::string::npos) return true;
         return false;
     }
+    /// The coins the run picked up in play (its "Coin taken +N, coins M" lines), which a stored
+    /// balance holds besides what was bought or granted.
+    int CoinsTakenInPlay() const {
+        int coins = 0;
+        for (const json& j : lines) {
+            const std::string text = j.value("text", "");
+            if (j.value("ev", "") == "log" && text.rfind("Coin taken +", 0) == 0) coins += std::atoi(text.c_str() + 12);
+        }
+        return coins;
+    }
     /// The settings printed at exit.
     json Settings() const {
         for (const json& j : lines)

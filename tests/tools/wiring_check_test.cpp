@@ -80,9 +80,9 @@ TEST(WiringCheck, PassesOnTheShippedContentAndNamesWhatACopyLosesOtherwise) {
         {"the achievements button binds nothing", "templates/pages.json", "\"op\": \"Achievements\"",
          "\"Achievements\"", "\"PlayButtonSound\"",
          "component 'UIButton': operation 'Achievements': no content binds it"},
-        {"an allow-list entry is dropped", "wiring_allow.txt", "to-be-bound LevelController.coinOrLifePrefabs",
-         "to-be-bound LevelController.coinOrLifePrefabs", "# gone",
-         "scenes/scene0.json: object '/Hub': field 'LevelController.coinOrLifePrefabs': left unlinked"},
+        {"an allow-list entry is dropped", "wiring_allow.txt", "unused CoinView.onTaken@/Coin",
+         "unused CoinView.onTaken@/Coin", "# gone",
+         "templates/effects.json: object '/Coin': field 'CoinView.onTaken': no handler"},
     };
     const fs::path scratch = fs::temp_directory_path() / ("drelk-wiring-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
