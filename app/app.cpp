@@ -226,6 +226,24 @@ int RunApp(int argc, char** argv) {
     LocalAds ads(LocalAds::Options{adsMode, /*playsByItself=*/!desktop});
     ads.Install();
 
+    // Headless frames run as fast as the CPU allows, so the wall clock would race ahead of (or
+    // lag behind) the game on a faster or busier machine, and whatever reads it (the combo window,
+    // time stamps) would make one seed and one script play differently from run to run. There the
+    // clock starts at the real time and moves with the game's unscaled time.
+    struct ClockReset {
+        bool active = false;
+        ~ClockReset() {
+            if (active) Clock::SetSource(nullptr);
+        }
+    } clockReset;
+    if (!desktop) {
+        const std::int64_t startMs = Clock::NowMs();
+        Clock::SetSource([startMs, &world] {
+            return startMs + static_cast<std::int64_t>(static_cast<double>(world.time.unscaledTime) * 1000.0 + 0.5);
+        });
+        clockReset.active = true;
+    }
+
     std::unique_ptr<AutoPlayer> autoplayer;
     if (opt.autoplay) {
         autoplayer = std::make_unique<AutoPlayer>(world);

@@ -3,6 +3,7 @@
 // and a player who runs off the path losing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,33 @@ TEST(GameEndToEnd, TheBuiltInPlayerWinsTheFirstFourLevelsAndTheNextRunGoesOn) {
     const std::vector<json> starts = next.Events("analytics", "level_start");
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front()["params"].value("level", -1), 5);
+}
+
+// Headless frames run as fast as the machine allows; the wall clock the game reads (combo
+// windows, time stamps) follows the game's time there, so a seed and a script play the same on a
+// fast machine and a busy one. Seen in the analytics file's stamps: two events 8 s of game time
+// apart are stamped about 8 s apart, though the run takes a second or two.
+TEST(GameEndToEnd, AHeadlessRunsClockMovesWithTheGame) {
+    const fs::path dir = Scratch("clock");
+    const TraceRun run = Drelk("--autoplay --ads none --seconds 12 --data-dir " + (dir / "data").string(), dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> finishes = run.Events("analytics", "level_finish");
+    ASSERT_GE(finishes.size(), 2u);
+    const double gameSeconds = finishes[1]["t"].get<double>() - finishes[0]["t"].get<double>();
+    ASSERT_GT(gameSeconds, 5.0) << "the test needs the second level to take a while";
+    std::vector<std::string> stamps;
+    std::ifstream in(dir / "data" / "analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        const json j = json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("name", "") == "level_finish") stamps.push_back(j.value("time", ""));
+    }
+    ASSERT_GE(stamps.size(), 2u);
+    const auto seconds = [](const std::string& t) {  // "YYYY-MM-DDTHH:MM:SS", same day
+        return std::stoi(t.substr(11, 2)) * 3600 + std::stoi(t.substr(14, 2)) * 60 + std::stoi(t.substr(17, 2));
+    };
+    int stamped = seconds(stamps[1]) - seconds(stamps[0]);
+    if (stamped < 0) stamped += 24 * 3600;  // past midnight
+    EXPECT_NEAR(stamped, gameSeconds, 1.5);
 }
 
 TEST(GameEndToEnd, RunningOffThePathLosesTheLevel) {
