@@ -43,6 +43,11 @@ public:
 
     /// Every key with its value, sorted by key (for the trace's settings line).
     virtual std::vector<Entry> All() const = 0;
+
+    /// Tries again to save writes that returned false because the storage was busy (another
+    /// program held it); the app calls it once a frame. Stores that never keep a write waiting
+    /// do nothing.
+    virtual void RetryPending() {}
 };
 
 }  // namespace drelk
