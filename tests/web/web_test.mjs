@@ -2,7 +2,7 @@
 // screens and letterboxes wider ones; a click and a tap reach the game's input at the right point
 // and start the sound; a hidden page runs no frames and its sound pauses and resumes; the
 // browser's back is the game's back key; the settings live in localStorage (a transaction left
-// half-done by a closed page is replayed); touches start a game, the built-in player wins level 1
+// half-done by a closed page is replayed) and belong to one tab at a time; touches start a game, the built-in player wins level 1
 // and a reload keeps the level; after the first visit the game loads and plays with the network
 // cut. Prints the download size and the time to the first frame, and writes screenshots of the
 // menu and of play to build/web-shots/.
@@ -269,6 +269,25 @@ test("settings are written to localStorage at once and a half-done transaction i
   await waitForLine(second.lines, /^\{"ev":"exit","frames":3\}$/, "closing the run");
   const left = await second.page.evaluate(() => [localStorage.getItem("drelk!journal"), localStorage.getItem("drelk:LEVEL_KEY")]);
   assert.deepEqual(left, [null, null]);
+  await context.close();
+});
+
+test("a second tab of the site waits while the first plays, says so, and starts once it closes", async () => {
+  const context = await browser.newContext();
+  const first = await openGame(context, scene + "&arg=--level&arg=7");
+  await waitForFrames(first.page, first.lines, 2);
+  const second = await openGame(context, scene + "&arg=--level&arg=2");
+  await second.page.waitForFunction(() => /open in another tab/.test(document.getElementById("status").textContent),
+    null, { timeout: 10000 });
+  await sleep(500);
+  assert.equal(await frames(second.page), 0, "the second tab runs no frame while the first plays");
+  const level = await first.page.evaluate(() => localStorage.getItem("drelk:LEVEL_KEY"));
+  assert.equal(level, "i:7", "the second tab wrote nothing over the first one's saves");
+
+  await first.page.close();
+  await waitForFrames(second.page, second.lines, 2);
+  assert.equal(await second.page.evaluate(() => document.getElementById("status").textContent), "");
+  noErrors(second.lines, "the second tab");
   await context.close();
 });
 
