@@ -8,8 +8,10 @@
 ///  - Every write is durable when the call returns: a crash or power loss after that never loses
 ///    it and never corrupts the store. Inside `Transaction`, the writes land together when the
 ///    transaction returns true, or not at all.
-///  - A write that cannot be made durable (full disk, read-only data dir) returns false, logs one
-///    clear line, and leaves the value readable for the rest of the run (the game keeps running).
+///  - A write that cannot be made durable (full disk, read-only data dir, another program holding
+///    the file) returns false, logs one clear line, and leaves the value readable for the rest of
+///    the run (the game keeps running); a store that can try again later keeps trying
+///    (`RetryPending`). No write waits for another writer: a frame never stalls on the store.
 #include <functional>
 #include <string>
 #include <string_view>
