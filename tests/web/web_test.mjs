@@ -319,6 +319,8 @@ test("the built-in player wins level 1 and a reload starts level 2", { timeout: 
   assert.equal(JSON.parse(finish).params.level, 1, finish);
   // Saved at once: no frame needs to pass for the next level to be on disk.
   assert.equal(await page.evaluate(() => localStorage.getItem("drelk:LEVEL_KEY")), "i:2");
+  // Reloaded: the page goes first (a second tab beside it would wait for it to close).
+  await page.close();
   const again = await openGame(context, "?autoplay=1&arg=--trace");
   const next = await waitForLine(again.lines, /"ev":"analytics","name":"level_start"/, "after the reload", 20);
   assert.equal(JSON.parse(next).params.level, 2, next);
