@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/data_lock.h"
 #include "app/backends/backend.h"
 #include "app/backends/desktop.h"
 #include "app/backends/graphics.h"
@@ -80,6 +82,22 @@ int RunApp(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (ec) Debug::LogWarning("cannot create the data folder " + dataDir + " (" + ec.message() + "): progress will not be saved");
+    // One owner per data folder: a second game would later write its stale values over the
+    // progress the first one saves.
+    DataFolderLock folderLock;
+    if (std::string why; !ec) {
+        bool heldByAnother = false;
+        if (!folderLock.Take(dataDir, why, heldByAnother)) {
+            if (heldByAnother) {
+                std::fprintf(stderr,
+                             "drelk: the data folder %s is in use: %s; close that game first, or give this one "
+                             "another --data-dir\n",
+                             dataDir.c_str(), why.c_str());
+                return 3;
+            }
+            Debug::LogWarning("data folder: " + why);
+        }
+    }
 
     // The backends own the GL context the renderer (a system of the world) draws with, so they
     // are declared before the session and outlive its world.
@@ -123,17 +141,16 @@ int RunApp(int argc, char** argv) {
     // Only the shipped configuration may name another scheme for links (the store's own).
     if (const std::string scheme = Config::GetString("links.storeScheme"); !scheme.empty()) Application::AllowUrlScheme(scheme);
 
-    // Configuration: the user's override in the data dir, on top of the shipped file.
-    for (const std::string& file : {dataDir + "/config.json"}) {
+    // Configuration: the user's override in the data dir, on top of the shipped file (which the
+    // content load read and checked: a broken one stops the game there). A broken override is
+    // named and left out, so the game still starts on the shipped values.
+    {
+        const std::string file = dataDir + "/config.json";
         std::string text;
-        if (!ReadWholeFile(file, text)) continue;
         std::string why;
-        if (!Config::Merge(text, &why)) {
-            std::fprintf(stderr, "drelk: %s: %s\n", file.c_str(), why.c_str());
-            return 1;
-        }
+        if (ReadWholeFile(file, text) && !Config::Merge(text, &why))
+            Debug::LogWarning("config: " + file + " is " + why + "; it is ignored and the defaults apply");
     }
-
 
     // The outside services: HTTP, push, games services and the native plugin, all local.
     CurlHttpClient http;
@@ -179,6 +196,8 @@ int RunApp(int argc, char** argv) {
     plan.width = opt.width;
     plan.height = opt.height;
     plan.screenshot = opt.screenshot;
+    bool screenshotWritten = false;
+    plan.screenshotWritten = &screenshotWritten;
     if (!opt.headless) {
         std::string why;
         desktop = DesktopBackend::Open(world, opt.sizeGiven ? opt.width : 540, opt.sizeGiven ? opt.height : 960, why);
@@ -259,6 +278,11 @@ int RunApp(int argc, char** argv) {
     trace.Exit(*store, frames);
     ScreenCapture::SetReader({});
     Http::SetClient(nullptr);
+    if (!opt.screenshot.empty() && !screenshotWritten) {
+        // The reason is in the log line above; a missing picture must not pass for a good run.
+        std::fprintf(stderr, "drelk: --screenshot: no picture was written to %s\n", opt.screenshot.c_str());
+        return 1;
+    }
     return 0;
 }
 

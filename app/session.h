@@ -10,6 +10,7 @@
 
 #include "engine/content/loader.h"
 #include "engine/core/world.h"
+#include "platform/settings.h"
 
 namespace drelk {
 
@@ -28,13 +29,20 @@ public:
     /// config.json, when present, must be a JSON object; it is merged into the configuration.
     [[nodiscard]] bool LoadGameContent(const std::string& dir, std::vector<std::string>& errors);
     /// Uses `store` (not owned) as the settings store.
-    void UseSettings(SettingsStore* store) { world_.SetSettings(store); }
+    void UseSettings(SettingsStore* store) {
+        settings_ = store;
+        world_.SetSettings(store);
+    }
     /// Names that the built scene uses but the content lacks (an audio source's sound, ...).
     std::vector<std::string> CheckSceneReferences();
     /// Builds scene 0 (before the first frame).
     void StartScene();
-    /// One frame of `seconds` real time (input for it set first through `input()`).
-    void Frame(float seconds) { world_.Frame(seconds); }
+    /// One frame of `seconds` real time (input for it set first through `input()`), then one more
+    /// try for settings writes still waiting for the disk.
+    void Frame(float seconds) {
+        world_.Frame(seconds);
+        if (settings_) settings_->RetryPending();
+    }
 
     /// A built-in input source run before every frame after the script (--autoplay); none: off.
     void SetInputSource(std::function<void(double elapsed, InputState&)> source) { inputSource_ = std::move(source); }
@@ -48,6 +56,7 @@ public:
 
 private:
     World world_;
+    SettingsStore* settings_ = nullptr;
     Content content_;
     std::function<void(double, InputState&)> inputSource_;
 };

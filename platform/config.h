@@ -21,7 +21,8 @@ bool GetBool(std::string_view key, bool fallback = false);
 bool Has(std::string_view key);
 
 /// Merges a JSON object's text into the configuration (later calls win per key). Returns false
-/// with `error` set (and changes nothing) when the text is not a JSON object.
+/// with `error` set (and changes nothing) when the text is not a JSON object; for text that is
+/// not JSON at all the error names the line and column where it breaks.
 [[nodiscard]] bool Merge(std::string_view jsonText, std::string* error = nullptr);
 /// Sets one value (tests, command-line switches).
 void Set(std::string_view key, std::string_view value);

@@ -8,8 +8,10 @@
 ///  - Every write is durable when the call returns: a crash or power loss after that never loses
 ///    it and never corrupts the store. Inside `Transaction`, the writes land together when the
 ///    transaction returns true, or not at all.
-///  - A write that cannot be made durable (full disk, read-only data dir) returns false, logs one
-///    clear line, and leaves the value readable for the rest of the run (the game keeps running).
+///  - A write that cannot be made durable (full disk, read-only data dir, another program holding
+///    the file) returns false, logs one clear line, and leaves the value readable for the rest of
+///    the run (the game keeps running); a store that can try again later keeps trying
+///    (`RetryPending`). No write waits for another writer: a frame never stalls on the store.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,11 @@ public:
 
     /// Every key with its value, sorted by key (for the trace's settings line).
     virtual std::vector<Entry> All() const = 0;
+
+    /// Tries again to save writes that returned false because the storage was busy (another
+    /// program held it); the app calls it once a frame. Stores that never keep a write waiting
+    /// do nothing.
+    virtual void RetryPending() {}
 };
 
 }  // namespace drelk

@@ -20,6 +20,8 @@ struct RunPlan {
     int width = 1080;               ///< the headless picture's size in pixels (the window's is given to Open)
     int height = 1920;
     std::string screenshot;  ///< a PNG of the last frame goes here ("" for none)
+    /// When set, told whether the screenshot was written (the app's exit code reports it).
+    bool* screenshotWritten = nullptr;
 };
 
 /// One frame: the script events due by `elapsed` (seconds since the start, this frame's end)

@@ -383,7 +383,10 @@ long DesktopBackend::Run(Session& session, ScriptPlayer& script, const RunPlan& 
         s.Draw();
         const bool lastFrame =
             !go || (plan.frames && frames >= *plan.frames) || (plan.seconds && elapsed >= *plan.seconds - 1e-9);
-        if (lastFrame && !plan.screenshot.empty()) s.Screenshot(plan.screenshot);
+        if (lastFrame && !plan.screenshot.empty()) {
+            const bool written = s.Screenshot(plan.screenshot);
+            if (plan.screenshotWritten) *plan.screenshotWritten = written;
+        }
         s.Present();
         SDL_GL_SwapWindow(s.window);
         s.haptics->Update();

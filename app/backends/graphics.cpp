@@ -32,9 +32,7 @@ bool ReadPixels(World&, int, int, std::vector<std::uint8_t>&) { return false; }
 
 #ifdef DRELK_HAS_PNG
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba, std::string& error) {
-    if (drelk::WritePng(path, width, height, rgba)) return true;
-    error = "cannot write " + path;
-    return false;
+    return drelk::WritePng(path, width, height, rgba, &error);
 }
 #else
 bool WritePng(const std::string&, int, int, const std::vector<std::uint8_t>&, std::string& error) {

@@ -25,7 +25,9 @@ long RunHeadless(Session& session, ScriptPlayer& script, const RunPlan& plan, He
     if (picture) {
         // Only the last frame is drawn: nothing the simulation does depends on drawing.
         std::string error;
-        if (!picture->RenderAndWrite(plan.screenshot, error)) Debug::LogError("--screenshot: " + error);
+        const bool written = picture->RenderAndWrite(plan.screenshot, error);
+        if (!written) Debug::LogError("--screenshot: " + error);
+        if (plan.screenshotWritten) *plan.screenshotWritten = written;
     }
     return frames;
 }

@@ -42,6 +42,12 @@ public:
 
     std::vector<Entry> All() const override;
 
+    /// The value under `key` with its kind, or nullptr when absent.
+    const Value* Find(std::string_view key) const {
+        const auto it = values_.find(key);
+        return it == values_.end() ? nullptr : &it->second;
+    }
+
     /// Forgets every key (the on-disk store starting over). Does nothing inside a transaction,
     /// where it could not be rolled back.
     void Clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "platform/engine/log.h"
 
@@ -23,9 +24,18 @@ namespace {
 constexpr int kKindInt = 0;
 constexpr int kKindString = 1;
 
-// Long enough to ride out another connection's commit (an old game process still closing), short
-// enough that a stuck lock costs a frame hitch rather than a freeze.
-constexpr int kBusyTimeoutMs = 200;
+// The open (before the first frame) rides out another connection's commit; writes during play
+// never wait: a locked file leaves the change pending, retried on the next frame.
+constexpr int kOpenBusyTimeoutMs = 200;
+// At exit there is no frame to spoil: one last wait for a lock before pending changes are lost.
+constexpr int kExitBusyTimeoutMs = 1000;
+// After a failure other than a lock (a full disk), retrying every frame would only repeat it.
+constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
+
+bool IsLock(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // Keeps the depth count right however `writes` leaves (return or throw).
 class DepthGuard {
@@ -178,12 +188,31 @@ void SqliteSettingsStore::StatementDeleter::operator()(sqlite3_stmt* statement) 
 
 SqliteSettingsStore::SqliteSettingsStore(std::string dbPath) : path_(std::move(dbPath)) {}
 
-SqliteSettingsStore::~SqliteSettingsStore() { CloseDatabase(); }
+SqliteSettingsStore::~SqliteSettingsStore() {
+    if (db_ != nullptr && !pending_.empty() && depth_ == 0) {
+        sqlite3_busy_timeout(db_, kExitBusyTimeoutMs);
+        const std::size_t count = pending_.size();
+        unsavedReported_ = true;  // only the final line below speaks now
+        if (!FlushPending()) {
+            Debug::LogWarning("settings: could not save " + std::to_string(count) + " changes to " + path_ +
+                              " before closing; they are lost");
+        }
+    }
+    CloseDatabase();
+}
 
 std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const std::string& dbPath) {
     std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore(dbPath));
+    std::error_code sizeError;
+    const bool wasEmpty = std::filesystem::is_regular_file(dbPath, sizeError) &&
+                          std::filesystem::file_size(dbPath, sizeError) == 0 && !sizeError;
     std::string why;
     OpenOutcome outcome = store->OpenForWriting(why);
+    // SQLite takes an empty file as an empty store; the player should hear that nothing was found
+    // (a -wal beside it may still have held everything, so only when nothing was read at all).
+    if (wasEmpty && outcome == OpenOutcome::Ok && store->cache_.All().empty()) {
+        Debug::LogWarning("settings: " + dbPath + " is empty (0 bytes): no saved progress was found; starting fresh settings");
+    }
 
     if (outcome == OpenOutcome::Damaged) {
         store->CloseDatabase();
@@ -229,7 +258,7 @@ SqliteSettingsStore::OpenOutcome SqliteSettingsStore::OpenForWriting(std::string
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
     // SQLite quietly opens a file it may not write read-only; every write would then fail.
     if (sqlite3_db_readonly(db_, "main") == 1) {
         why = "the file is read-only";
@@ -297,6 +326,7 @@ SqliteSettingsStore::OpenOutcome SqliteSettingsStore::OpenForWriting(std::string
 
     rc = LoadRows(db_, why);
     if (rc != SQLITE_OK) return IsDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Unwritable;
+    sqlite3_busy_timeout(db_, 0);
     return OpenOutcome::Ok;
 }
 
@@ -381,7 +411,66 @@ void SqliteSettingsStore::ReportUnsaved(std::string_view why, bool kept) {
     if (unsavedReported_) return;
     unsavedReported_ = true;
     Debug::LogWarning("settings: could not save to " + path_ + " (" + std::string(why) + "); " +
-                      (kept ? "the change is kept for this run only" : "none of the grouped changes were kept"));
+                      (kept ? "the change is kept and saved as soon as the file can be written again"
+                            : "none of the grouped changes were kept"));
+}
+
+int SqliteSettingsStore::WritePending() {
+    for (const std::string& key : pending_) {
+        int rc = SQLITE_OK;
+        sqlite3_stmt* statement = nullptr;
+        const Value* const value = cache_.Find(key);
+        if (value == nullptr) {
+            statement = erase_.get();
+            rc = BindText(statement, 1, key);
+        } else if (const int* const number = std::get_if<int>(value)) {
+            statement = upsert_.get();
+            rc = BindText(statement, 1, key);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, kKindInt);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 3, *number);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_null(statement, 4);
+        } else {
+            statement = upsert_.get();
+            rc = BindText(statement, 1, key);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, kKindString);
+            if (rc == SQLITE_OK) rc = sqlite3_bind_null(statement, 3);
+            if (rc == SQLITE_OK) rc = BindText(statement, 4, std::get<std::string>(*value));
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_OK;
+}
+
+bool SqliteSettingsStore::FlushPending() {
+    if (pending_.empty()) return true;
+    if (db_ == nullptr || depth_ > 0) return false;
+    lastAttempt_ = std::chrono::steady_clock::now();
+    int rc = StepOnce(begin_.get());
+    if (rc == SQLITE_DONE) {
+        rc = WritePending();
+        if (rc == SQLITE_OK) rc = StepOnce(commit_.get());
+    }
+    if (rc == SQLITE_DONE) {
+        pending_.clear();
+        if (unsavedReported_) Debug::LogWarning("settings: saved to " + path_ + " again");
+        unsavedReported_ = false;
+        lastFailureWasLock_ = false;
+        return true;
+    }
+    const std::string why = ErrorText(db_, rc);
+    if (sqlite3_get_autocommit(db_) == 0) StepOnce(rollback_.get());
+    lastFailureWasLock_ = IsLock(rc);
+    ReportUnsaved(why, true);
+    return false;
+}
+
+void SqliteSettingsStore::RetryPending() {
+    if (pending_.empty() || db_ == nullptr || depth_ > 0) return;
+    if (!lastFailureWasLock_ && std::chrono::steady_clock::now() - lastAttempt_ < kRetryAfterFailure) return;
+    FlushPending();
 }
 
 bool SqliteSettingsStore::Persist(sqlite3_stmt* statement, int bindRc) {
@@ -413,6 +502,7 @@ bool SqliteSettingsStore::Persist(sqlite3_stmt* statement, int bindRc) {
 bool SqliteSettingsStore::SetInt(std::string_view key, int value) {
     cache_.SetInt(key, value);  // readable for the run even if the disk refuses it
     if (db_ == nullptr) return false;
+    if (depth_ == 0) return Defer(key);
     sqlite3_stmt* const statement = upsert_.get();
     int rc = BindText(statement, 1, key);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, kKindInt);
@@ -424,6 +514,7 @@ bool SqliteSettingsStore::SetInt(std::string_view key, int value) {
 bool SqliteSettingsStore::SetString(std::string_view key, std::string_view value) {
     cache_.SetString(key, value);
     if (db_ == nullptr) return false;
+    if (depth_ == 0) return Defer(key);
     sqlite3_stmt* const statement = upsert_.get();
     int rc = BindText(statement, 1, key);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, kKindString);
@@ -435,8 +526,16 @@ bool SqliteSettingsStore::SetString(std::string_view key, std::string_view value
 bool SqliteSettingsStore::DeleteKey(std::string_view key) {
     cache_.DeleteKey(key);
     if (db_ == nullptr) return false;
+    if (depth_ == 0) return Defer(key);
     sqlite3_stmt* const statement = erase_.get();
     return Persist(statement, BindText(statement, 1, key));
+}
+
+bool SqliteSettingsStore::Defer(std::string_view key) {
+    // Outside a transaction every change goes through the pending set, so one that follows a
+    // change still waiting for the disk lands with it, never before it.
+    pending_.emplace(key);
+    return FlushPending();
 }
 
 bool SqliteSettingsStore::Transaction(const std::function<bool()>& writes) {
@@ -454,6 +553,7 @@ bool SqliteSettingsStore::Transaction(const std::function<bool()>& writes) {
     if (db_ == nullptr) return false;  // the open already logged that nothing can be saved this run
     const int began = StepOnce(begin_.get());
     if (began != SQLITE_DONE) {
+        if (IsLock(began)) lastFailureWasLock_ = true;
         ReportUnsaved(ErrorText(db_, began), false);
         return false;
     }
@@ -467,6 +567,13 @@ bool SqliteSettingsStore::Transaction(const std::function<bool()>& writes) {
         bool staged = false;
         {
             const DepthGuard guard(depth_);
+            // Changes still waiting for the disk go first, so they land with (and before) these.
+            const int rc = WritePending();
+            if (rc != SQLITE_OK) {
+                doomed_ = true;
+                ReportUnsaved(ErrorText(db_, rc), false);
+                return false;
+            }
             staged = writes();
         }
         if (!staged || doomed_) return false;
@@ -481,7 +588,14 @@ bool SqliteSettingsStore::Transaction(const std::function<bool()>& writes) {
     // After some I/O errors SQLite has already rolled back by itself; a ROLLBACK then would fail.
     if (!committed && sqlite3_get_autocommit(db_) == 0) StepOnce(rollback_.get());
     doomed_ = false;
-    if (committed) unsavedReported_ = false;
+    if (committed) {
+        pending_.clear();
+        if (unsavedReported_) Debug::LogWarning("settings: saved to " + path_ + " again");
+        unsavedReported_ = false;
+        lastFailureWasLock_ = false;
+    } else if (IsLock(began)) {
+        lastFailureWasLock_ = true;
+    }
     return ok && committed;
 }
 

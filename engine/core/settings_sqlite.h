@@ -28,15 +28,28 @@
 ///    power loss afterwards keeps it. Each costs one sync (milliseconds on phone flash): batch
 ///    related writes in one `Transaction`, which costs one sync for all of them. Inside a
 ///    transaction a Set/Delete returns true once staged.
-///  - A write that cannot be made durable returns false, keeps the new value in memory for the run
-///    and logs one warning line; further failures stay quiet until a write succeeds again, so a
-///    full disk does not flood the log.
-///  - `Transaction` is BEGIN IMMEDIATE ... COMMIT: true means every write in it is durable; false
-///    (writes returned false, a nested call returned false, writes threw, any write or the commit
-///    failed) means none of it is kept, on disk or in memory. Nested calls join the outermost one.
-///    When the store cannot save at all (memory-only run), or the transaction cannot be started,
-///    it returns false without calling `writes`.
+///  - Writes never wait for another writer (another program holding the file's write lock): the
+///    lock is tried once, without waiting, so a frame never stalls on it. Only the open waits a
+///    little for a writer that is just finishing.
+///  - A Set/Delete that cannot be made durable (the file is locked, the disk is full) returns
+///    false, keeps the new value in memory and stays pending: every later write, `RetryPending`
+///    (the app calls it once a frame) and the destructor try again to save every pending change,
+///    all in one transaction, so changes made together land together, in the order made. One
+///    warning line says the settings cannot be saved right now; another says when they are saved
+///    again; further failures stay quiet in between, so a full disk does not flood the log. The
+///    destructor waits a moment for a lock; what still cannot be saved then is named in one last
+///    warning line.
+///  - `Transaction` is BEGIN IMMEDIATE ... COMMIT: true means every write in it (and every change
+///    still pending from before it) is durable; false (writes returned false, a nested call
+///    returned false, writes threw, the file is locked, any write or the commit failed) means none
+///    of its writes is kept, on disk or in memory; the caller decides whether to try again.
+///    Nested calls join the outermost one. When the store cannot save at all (memory-only run), or
+///    the transaction cannot be started, it returns false without calling `writes`.
+///  - An existing file of 0 bytes holds no settings (an earlier run stopped before saving, or the
+///    file was cut short): one warning line says the saved progress was not found there.
+#include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +83,14 @@ public:
 
     std::vector<Entry> All() const override { return cache_.All(); }
 
+    /// Tries again to save the changes that did not land yet (see above). At once after a lock
+    /// was met; after another failure (a full disk) at most once a second.
+    void RetryPending() override;
+
     /// False when this run keeps values in memory only (the file could not be opened for writing).
     bool SavesToDisk() const { return db_ != nullptr; }
+    /// How many changes are kept in memory waiting to be saved.
+    std::size_t PendingCount() const { return pending_.size(); }
 
 private:
     enum class OpenOutcome { Ok, Damaged, Unwritable };
@@ -93,6 +112,12 @@ private:
     bool Persist(sqlite3_stmt* statement, int bindRc);
     // Logs the first failure of a run of failures; `kept` tells whether the change stays in memory.
     void ReportUnsaved(std::string_view why, bool kept);
+    // Adds `key` to the pending changes and saves them all; true when that landed.
+    bool Defer(std::string_view key);
+    // Writes every pending change (inside the running SQLite transaction); a SQLite result code.
+    int WritePending();
+    // Saves every pending change in a transaction of its own; true when none is left.
+    bool FlushPending();
 
     const std::string path_;
     sqlite3* db_ = nullptr;
@@ -105,6 +130,10 @@ private:
     int depth_ = 0;
     bool doomed_ = false;           // a write or nested call inside the running transaction failed
     bool unsavedReported_ = false;  // the current run of failed writes has been logged
+    // Keys whose value in the cache (or absence) has not reached the disk yet.
+    std::set<std::string, std::less<>> pending_;
+    bool lastFailureWasLock_ = false;
+    std::chrono::steady_clock::time_point lastAttempt_{};
 };
 
 }  // namespace drelk

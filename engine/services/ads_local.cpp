@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "engine/core/world.h"
 #include "platform/config.h"
+#include "platform/engine/clock.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -266,6 +268,28 @@ void Later(std::function<void()> fn) {
 struct LocalAds::Core {
     Options options;
     RequestConfiguration configuration;
+
+    // --- the daily video cap (stored values are outside input: any int is healed here) ---
+    static int Today() {
+        const std::int64_t ms = Clock::NowMs();
+        return static_cast<int>((ms >= 0 ? ms : ms - 86399999) / 86400000);
+    }
+    // Videos paid today; a count from another day (or a negative one) is none.
+    static int PaidToday() {
+        SettingsStore& settings = Settings();
+        const int day = settings.GetInt(kVideoDayKey);
+        const int today = Today();
+        // A day ahead of the clock means the clock was set back: its count stands for today.
+        if (day < today) return 0;
+        return std::max(settings.GetInt(kVideoCountKey), 0);
+    }
+    bool CapReached() const { return PaidToday() >= options.videosPerDay; }
+    static void CountPaid() {
+        SettingsStore& settings = Settings();
+        const int paid = PaidToday();
+        const int count = paid < INT_MAX ? paid + 1 : paid;
+        settings.Transaction([&] { return settings.SetInt(kVideoDayKey, Today()) && settings.SetInt(kVideoCountKey, count); });
+    }
     // Live banners (not owned: each removes itself when destroyed), to decide the strip.
     std::vector<const BannerView*> banners;
 
@@ -336,7 +360,16 @@ class LocalFullScreen final : public Base {
 public:
     LocalFullScreen(std::shared_ptr<LocalAds::Core> core, std::string_view id) : core_(std::move(core)), id_(id) {}
     ~LocalFullScreen() override { *alive_ = false; }
-    void LoadAd(const AdRequest&) override { AnswerLoad(core_->options.mode, this, alive_); }
+    void LoadAd(const AdRequest&) override {
+        if constexpr (kRewarded) {
+            if (core_->options.mode == LocalAds::Mode::Ready && core_->CapReached()) {
+                // Today's videos are all paid: no fill, as a network says past its cap.
+                AnswerLoad(LocalAds::Mode::Fail, this, alive_);
+                return;
+            }
+        }
+        AnswerLoad(core_->options.mode, this, alive_);
+    }
     bool IsLoaded() const override { return loaded_; }
     void Show() override {
         AdsStage* stage = Stage();
@@ -351,6 +384,7 @@ public:
         LocalFullScreen* self = this;
         if constexpr (kRewarded) {
             show.onEarned = [alive, self] {
+                LocalAds::Core::CountPaid();
                 if (*alive) self->OnUserEarnedReward.Invoke(AdReward{"coins", 1});
             };
         }
@@ -383,6 +417,7 @@ bool LocalAds::ParseMode(std::string_view text, Mode& mode) {
 
 LocalAds::LocalAds(Options options) : core_(std::make_shared<Core>()) {
     if (options.videoSeconds < 0) options.videoSeconds = static_cast<float>(Config::GetNumber("ads.houseVideoSeconds", 5));
+    if (options.videosPerDay < 0) options.videosPerDay = std::max(Config::GetInt("ads.houseVideosPerDay", kDefaultVideosPerDay), 0);
     core_->options = options;
 }
 

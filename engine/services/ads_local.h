@@ -6,7 +6,11 @@
 //  - the interstitial: a full-screen house ad with a close button (object "HouseAdClose");
 //  - the rewarded video: a full-screen "video" with a countdown (`videoSeconds`) and a close
 //    button. The reward is earned only when the countdown reaches its end; closing earlier
-//    earns nothing. Either way the close raises OnAdClosed.
+//    earns nothing. Either way the close raises OnAdClosed. Like an ad network's frequency cap,
+//    at most `videosPerDay` videos pay per UTC day: the count is kept in the settings store
+//    ("HOUSE_VIDEO_DAY", the day number since 1970, and "HOUSE_VIDEO_COUNT"), and once it is
+//    reached every rewarded load fails with no fill until the day changes. A stored day ahead of
+//    the clock (the clock set back) counts as today.
 // The back key closes a full-screen ad as its close button does.
 //
 // Modes (`--ads ready|none|fail`):
@@ -42,10 +46,17 @@ public:
         float videoSeconds = -1;
         /// How long a full-screen ad stays before it closes by itself (playsByItself only).
         float closeDelay = 1.0f;
+        /// Rewarded videos that may pay in one UTC day (config "ads.houseVideosPerDay" when
+        /// negative); past it a rewarded load finds no fill until the next day.
+        int videosPerDay = -1;
     };
     static constexpr int kCanvasOrder = 30000;
-    /// The error a failing load reports in Fail mode.
+    /// The error a failing load reports in Fail mode (and past the daily video cap).
     static constexpr int kNoFillCode = 3;
+    /// Settings keys of the daily video cap.
+    static constexpr std::string_view kVideoDayKey = "HOUSE_VIDEO_DAY";
+    static constexpr std::string_view kVideoCountKey = "HOUSE_VIDEO_COUNT";
+    static constexpr int kDefaultVideosPerDay = 5;
 
     /// "ready", "none" or "fail"; false (and `mode` unchanged) for anything else.
     static bool ParseMode(std::string_view text, Mode& mode);

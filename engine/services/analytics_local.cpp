@@ -2,12 +2,14 @@
 // social SDK that finishes initialising at once, or a frame after it was asked.
 #include "engine/services/analytics_local.h"
 
-#include "engine/core/file_read.h"
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "engine/core/data_files.h"
 #include "engine/core/world.h"
 #include "engine/services/service_calls.h"
 #include "platform/engine/clock.h"
@@ -29,9 +31,50 @@ std::string TimeStamp() {
 
 struct LocalAnalytics::State {
     bool asyncInit = false;
-    explicit State(std::string path) : path(std::move(path)), socialSdk(*this), analyticsSdk(*this) {}
-    ~State() {
-        if (file) std::fclose(file);
+    State(std::string path, std::uint64_t maxBytes)
+        : path(std::move(path)), maxBytes(maxBytes), socialSdk(*this), analyticsSdk(*this) {}
+    ~State() { DataFiles::Close(file); }
+
+    void Open() {
+        std::string why;
+        file = DataFiles::OpenForAppend(path, size, why);
+        if (file < 0) {
+            openFailed = true;
+            Debug::LogWarning("analytics: cannot open " + path + " for writing (" + why + "); events are not kept");
+        }
+    }
+
+    // Moves the full file to `<path>.1` and starts a new one.
+    void Rotate() {
+        DataFiles::Close(file);
+        file = -1;
+        const std::string previous = path + ".1";
+        if (std::rename(path.c_str(), previous.c_str()) != 0) {
+            openFailed = true;
+            Debug::LogWarning("analytics: cannot move " + path + " to " + previous + "; events are not kept");
+            return;
+        }
+        Open();
+    }
+
+    void Append(const std::string& text) {
+        if (file < 0 && !openFailed) Open();
+        if (file >= 0 && size > 0 && size + text.size() > maxBytes) Rotate();
+        if (file < 0) return;
+        std::string why;
+        if (DataFiles::WriteAll(file, text, why)) {
+            size += text.size();
+            writeFailed = false;
+            return;
+        }
+        // Whatever part of the line got out is taken back, so the next line starts clean.
+        if (::ftruncate(file, static_cast<off_t>(size)) != 0) {
+            DataFiles::Close(file);
+            file = -1;
+            openFailed = true;
+        }
+        if (!writeFailed) Debug::LogWarning("analytics: cannot write to " + path + " (" + why + "); events are not kept");
+        writeFailed = true;
     }
 
     void Write(const char* sink, std::string_view name, const AnalyticsParams* params, std::optional<double> value) {
@@ -46,21 +89,8 @@ struct LocalAnalytics::State {
         if (value) line["value"] = *value;
         line["time"] = TimeStamp();
 
-        if (!file && !openFailed) {
-            // Never a FIFO or device: opening one would block the frame until something read it.
-            file = IsRegularFileOrAbsent(path) ? std::fopen(path.c_str(), "ab") : nullptr;
-            if (!file) {
-                openFailed = true;
-                Debug::LogWarning("analytics: cannot open " + path + " for writing; events are not kept");
-            }
-        }
-        if (file) {
-            // Replace, not throw, on bad UTF-8: frame code runs without exceptions.
-            const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-            std::fputs(text.c_str(), file);
-            std::fputc('\n', file);
-            std::fflush(file);
-        }
+        // Replace, not throw, on bad UTF-8: frame code runs without exceptions.
+        Append(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         if (trace) {
             const std::string sinkName(sink);
             const std::string eventName(name);
@@ -117,8 +147,11 @@ struct LocalAnalytics::State {
     };
 
     std::string path;
-    std::FILE* file = nullptr;
+    std::uint64_t maxBytes;
+    int file = -1;
+    std::uint64_t size = 0;
     bool openFailed = false;
+    bool writeFailed = false;  // the current run of failed writes has been logged
     bool initialized = false;
     std::function<void(bool)> onHideApp;
     TraceSink trace;
@@ -127,7 +160,8 @@ struct LocalAnalytics::State {
     Events analyticsSdk;
 };
 
-LocalAnalytics::LocalAnalytics(std::string filePath) : state_(std::make_shared<State>(std::move(filePath))) {
+LocalAnalytics::LocalAnalytics(std::string filePath, std::uint64_t maxBytes)
+    : state_(std::make_shared<State>(std::move(filePath), maxBytes)) {
     state_->self = state_;
 }
 

@@ -17,7 +17,14 @@
 // `Flush` has nothing to do since lines are written at once.
 //
 // A trace sink, when set, hears every event as it is written (the app's --trace lines).
-// A file that cannot be opened logs one warning; events still reach the trace sink.
+// A file that cannot be opened (or is a link or no regular file: it is never followed) logs one
+// warning; events still reach the trace sink. A last line left torn by a kill or a full disk is
+// cut off before the first new line, and a line that does not fit on the disk is taken back, so
+// every line of the file is a whole record.
+//
+// The file is kept to about `maxBytes`: a line that would take it past the size first moves it
+// to `<file>.1` (replacing the one there), so the folder holds at most twice the size.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -37,8 +44,11 @@ public:
     using TraceSink = std::function<void(const std::string& sink, const std::string& name,
                                          const nlohmann::ordered_json* params, const double* value)>;
 
-    /// Writes to `filePath` (opened on the first event, appended to).
-    explicit LocalAnalytics(std::string filePath);
+    /// About 4 KB a minute of play: some hours of play per file.
+    static constexpr std::uint64_t kDefaultMaxBytes = 1024 * 1024;
+
+    /// Writes to `filePath` (opened on the first event, appended to), kept to about `maxBytes`.
+    explicit LocalAnalytics(std::string filePath, std::uint64_t maxBytes = kDefaultMaxBytes);
     /// Puts back the do-nothing providers if this one's are still installed.
     ~LocalAnalytics();
     LocalAnalytics(const LocalAnalytics&) = delete;

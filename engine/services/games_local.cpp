@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/data_files.h"
 #include "engine/services/service_calls.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
@@ -219,21 +220,10 @@ void LocalGamesPlatform::Save() const {
     j["achievements"] = nlohmann::ordered_json::object();
     for (const auto& [id, v] : leaderboards_) j["leaderboards"][id] = v;
     for (const auto& [id, v] : achievements_) j["achievements"][id] = v;
-    // Written beside, then renamed over: a crash never leaves half a file.
-    const std::string temp = filePath_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << j.dump();
-        // Closed before the check: a full disk often shows only when the buffer is flushed, and
-        // an empty file must never be renamed over the good one.
-        out.close();
-        if (!out) {
-            Debug::LogWarning("games: cannot write " + temp);
-            std::remove(temp.c_str());
-            return;
-        }
-    }
-    if (std::rename(temp.c_str(), filePath_.c_str()) != 0) Debug::LogWarning("games: cannot replace " + filePath_);
+    // Written beside (never through a link planted there), then renamed over: a crash never
+    // leaves half a file.
+    std::string why;
+    if (!DataFiles::WriteWhole(filePath_, j.dump(), why)) Debug::LogWarning("games: " + why);
 }
 
 }  // namespace drelk

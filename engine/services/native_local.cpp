@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 #include <filesystem>
 #include <utility>
 
+#include "engine/core/data_files.h"
 #include "engine/services/service_calls.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/log.h"
@@ -136,10 +138,10 @@ NativeResult LocalNativePlugin::ShareImage(const std::vector<std::string>& args)
     std::snprintf(name, sizeof name, "drelk_%04d%02d%02d_%02d%02d%02d_%zu.png", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, shared_.size() + 1);
     const std::string path = (std::filesystem::path(picturesDir_) / name).string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (f && std::fclose(f) != 0) return NativeResult::Failure("shareImage: cannot write " + path);
-    if (!written) return NativeResult::Failure("shareImage: cannot write " + path);
+    // Whole or not at all: a full disk leaves no partial or empty picture behind.
+    std::string why;
+    if (!DataFiles::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why))
+        return NativeResult::Failure("shareImage: " + why);
     shared_.push_back(path);
     Debug::Log("share: saved " + path + " (" + args[0] + ")");
     return NativeResult::String(path);

@@ -1,13 +1,16 @@
 // The local push provider (push_local.h).
 #include "engine/services/push_local.h"
 
-#include "engine/core/file_read.h"
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/data_files.h"
 #include "engine/services/service_calls.h"
 #include "platform/engine/log.h"
 
@@ -105,13 +108,15 @@ void LocalPushSdk::PostNotification(const PushNotificationMap& notification, Res
 
 void LocalPushSdk::Write(const std::string& line) {
     if (logPath_.empty()) return;
-    std::FILE* f = IsRegularFileOrAbsent(logPath_) ? std::fopen(logPath_.c_str(), "ab") : nullptr;  // never a FIFO
-    if (!f) {
-        Debug::LogWarning("push: cannot write " + logPath_);
-        return;
+    // Never through a link planted at its name, and whole lines only (see data_files.h).
+    std::uint64_t size = 0;
+    std::string why;
+    const int fd = DataFiles::OpenForAppend(logPath_, size, why);
+    if (fd < 0 || !DataFiles::WriteAll(fd, line + "\n", why)) {
+        if (fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) why += "; the line may be torn";
+        Debug::LogWarning("push: cannot write " + logPath_ + " (" + why + ")");
     }
-    std::fputs((line + "\n").c_str(), f);
-    std::fclose(f);
+    DataFiles::Close(fd);
 }
 
 }  // namespace drelk

@@ -21,6 +21,27 @@ namespace drelk {
 namespace {
 bool IsBossNumber(int n) { return n > 0 && n % LevelController::kBossEvery == 0; }
 
+// --- stored progress, healed as it is read ------------------------------------------------------
+// The store is outside input: an edited or damaged save may hold any int. Each read keeps it in
+// the range the game counts in, and Awake writes a healed value back so the next start reads it
+// clean.
+
+constexpr int kMaxBossNumber = LevelController::kMaxStoredLevel / LevelController::kBossEvery + 1;
+
+// The int under `key` brought into lo..hi; 0 when the key is absent.
+int StoredInRange(std::string_view key, int lo, int hi) {
+    if (!Settings().HasKey(key)) return 0;
+    return std::clamp(Settings().GetInt(key), lo, hi);
+}
+
+// Stores the in-range value back when the stored one was out of range, with one log line.
+void HealStored(std::string_view key, int healed) {
+    if (!Settings().HasKey(key) || Settings().GetInt(key) == healed) return;
+    Debug::LogWarning("LevelController: the stored " + std::string(key) + " " + std::to_string(Settings().GetInt(key)) +
+                      " is out of range; it is now " + std::to_string(healed));
+    Settings().SetInt(key, healed);
+}
+
 // What the level's walkable mesh is made of: the floor strips (layer 9) and what stands on them
 // on the default layer (walls, pillars), so chasers walk the floor and go around the walls.
 constexpr int kWalkableLayers = (1 << 0) | (1 << 9);
@@ -59,6 +80,9 @@ void LevelController::Describe(TypeBuilder<LevelController>& t) {
 }
 
 void LevelController::Awake() {
+    HealStored(LEVEL_KEY, GetCurrentLevelIndex());
+    HealStored(NEXT_BOSS_KEY, NextBossIndex());
+    if (debugEnv < 0) HealStored(ENV_KEY, GetEnvironmentIndex());
     if (!Settings().HasKey(LEVEL_KEY)) UnlockNewLevel();
     if (!Settings().HasKey(NEXT_BOSS_KEY)) IncreaseNextBoss();
 }
@@ -86,22 +110,25 @@ void LevelController::BuildLevel() {
     if (boss && bossLevelAnim && !GlobalData::isReviveTaken) bossLevelAnim->SetActive(true);
 }
 
-int LevelController::GetCurrentLevelIndex() { return Settings().GetInt(LEVEL_KEY); }
+int LevelController::GetCurrentLevelIndex() { return StoredInRange(LEVEL_KEY, 1, kMaxStoredLevel); }
 
 bool LevelController::IsBossLevel() { return IsBossNumber(GetCurrentLevelIndex()); }
 
-int LevelController::NextBossIndex() { return Settings().GetInt(NEXT_BOSS_KEY); }
+int LevelController::NextBossIndex() { return StoredInRange(NEXT_BOSS_KEY, 1, kMaxBossNumber); }
 
-void LevelController::UnlockNewLevel() { Settings().SetInt(LEVEL_KEY, GetCurrentLevelIndex() + 1); }
+void LevelController::UnlockNewLevel() {
+    Settings().SetInt(LEVEL_KEY, std::min(GetCurrentLevelIndex() + 1, kMaxStoredLevel));
+}
 
 void LevelController::IncreaseNextBoss() {
     UpdateEnvironmentIndex();
-    Settings().SetInt(NEXT_BOSS_KEY, NextBossIndex() + 1);
+    Settings().SetInt(NEXT_BOSS_KEY, std::min(NextBossIndex() + 1, kMaxBossNumber));
 }
 
 int LevelController::GetEnvironmentIndex() const {
     if (debugEnv >= 0) return debugEnv;
-    return Settings().HasKey(ENV_KEY) ? Settings().GetInt(ENV_KEY) : 0;
+    const int stored = Settings().HasKey(ENV_KEY) ? Settings().GetInt(ENV_KEY) : 0;
+    return stored >= 0 && stored < static_cast<int>(environments.size()) ? stored : 0;
 }
 
 void LevelController::UpdateEnvironmentIndex() {

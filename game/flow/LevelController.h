@@ -41,6 +41,9 @@ public:
     static constexpr int kMaxLevelProgression = 20;
     /// Every level whose number is a multiple of this is a boss level.
     static constexpr int kBossEvery = 4;
+    /// The highest level number the store may hold: a save edited or damaged past it reads as it,
+    /// so counting on never overflows.
+    static constexpr int kMaxStoredLevel = 1000000;
 
     /// Target progress count of the current level (its scene value is the base of the target).
     int totalLevelProgression = 0;
@@ -83,17 +86,20 @@ public:
     /// level's spawners must hear the reset's spawn signal.
     void BuildLevel();
 
-    /// The stored level number (0 when absent).
+    /// The stored level number (0 when absent; a stored value outside 1..kMaxStoredLevel reads
+    /// as the nearest end of that range).
     static int GetCurrentLevelIndex();
     /// True when the level number is above 0 and a multiple of 4.
     static bool IsBossLevel();
-    /// The stored number of the next boss level (0 when absent).
+    /// The stored number of the next boss level (0 when absent; outside 1 .. the last boss number
+    /// a stored level can reach, the nearest end).
     static int NextBossIndex();
     /// Stores the level number plus one.
     static void UnlockNewLevel();
     /// Moves to the next environment, then stores the next boss number.
     void IncreaseNextBoss();
-    /// debugEnv when 0 or more, else the stored "Env" (0 when absent). Not range-checked.
+    /// debugEnv when 0 or more, else the stored "Env" (0 when absent, or when the stored index
+    /// names no environment).
     int GetEnvironmentIndex() const;
     /// Stores the next environment index, wrapping to 0 after the last.
     void UpdateEnvironmentIndex();

@@ -71,22 +71,47 @@ void UIFreeGift::OpenGiftBox() {
 }
 
 Sequence UIFreeGift::Opening() {
-    IncentiveService::SaveCurrentTime(IncentiveService::DAILY_OFFER_TIME);
-    IncentiveService::SetFlagToFirstTimeOffer();
-
     isToClose = false;
     SetShown(tutorial.get(), false);
     SetShown(backButton.get(), false);
     if (UIGiftBoxAnimator) UIGiftBoxAnimator->SetTrigger("triggerToOpen");
+    Debug::Log("free gift: the box is opening");
     co_await WaitForSeconds{kOpenSeconds};
 
     if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound(sm->celebrate.get());
     SetShown(UIGiftBox.get(), false);
-    GetRandomGiftValue();
+    GrantGift();
     if (UIGiftValue) SetShown(UIGiftValue->gameObject(), true);
     if (coinParticleSystem) coinParticleSystem->Play();
     SetShown(backButton.get(), true);
     isToClose = true;
+}
+
+void UIFreeGift::GrantGift() {
+    // The day's stamp and its coins land together, once the box has opened: a game stopped
+    // during the opening has spent nothing, and one stopped after it has both.
+    const auto recordTheGift = [] {
+        IncentiveService::SaveCurrentTime(IncentiveService::DAILY_OFFER_TIME);
+        IncentiveService::SetFlagToFirstTimeOffer();
+    };
+    int amount = 0;
+    bool drawn = false;
+    SettingsStore& settings = Settings();
+    const bool saved = settings.Transaction([&] {
+        recordTheGift();
+        amount = GetRandomGiftValue();
+        drawn = true;
+        return true;
+    });
+    if (saved) return;
+    // The store cannot save now (busy, full, or memory only): the gift is the player's for this
+    // run all the same, kept by plain writes that the store saves as soon as it can.
+    recordTheGift();
+    if (drawn) {
+        StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, amount);
+    } else {
+        GetRandomGiftValue();
+    }
 }
 
 int UIFreeGift::GetRandomGiftValue() {

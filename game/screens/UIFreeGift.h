@@ -50,7 +50,7 @@ public:
     /// Clears Instance and shows the HUD group again.
     void OnDisable() override;
 
-    /// The tap on the box: records the gift's time, plays the box's opening and then grants.
+    /// The tap on the box: plays the box's opening, then grants the gift and records its time.
     /// Ignored while an opening runs, once the box has opened, and while the daily gift is taken.
     void OpenGiftBox();
     /// True while the box waits for its tap (not opening, not opened, today's gift not taken).
@@ -70,6 +70,8 @@ public:
 private:
     Sequence DropIn();
     Sequence Opening();
+    // Records the day's gift and gives its coins, together.
+    void GrantGift();
     bool opened_ = false;  // this box has been opened (or is opening)
     static inline GameStatic<Ref<UIFreeGift>> instance_;
 };

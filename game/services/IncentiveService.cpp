@@ -20,9 +20,9 @@ void IncentiveService::SaveCurrentTime(std::string_view key) { Settings().SetStr
 void IncentiveService::SetFlagToFirstTimeOffer() { Settings().SetInt(FIRST_TIME_OFFER, 1); }
 
 bool IncentiveService::IsFreeGiftAvailable() {
-    const std::optional<LocalTime> last = TimeStamp::Parse(Settings().GetString(DAILY_OFFER_TIME));
-    if (!last) return true;
-    return TimeStamp::SecondsBetween(*last, Clock::Local()) >= kHoursBetweenFreeGifts * 3600;
+    const std::optional<std::int64_t> since = TimeStamp::SecondsSinceStored(DAILY_OFFER_TIME);
+    if (!since) return true;
+    return *since >= std::int64_t{kHoursBetweenFreeGifts} * 3600;
 }
 
 }  // namespace drelk

@@ -1,8 +1,9 @@
 #pragma once
 // The time stamps and flags of the incentive offers. The free gift records when it was last
-// taken ("DAILY_OFFER_TIME", a local time stamp, see TimeStamp.h) and that the first-time
-// offer has been used ("FIRST_TIME_OFFER" = 1); a free gift is offered again once a day, counted
-// from that stamp.
+// taken ("DAILY_OFFER_TIME", a UTC time stamp, see TimeStamp.h) and that the first-time offer
+// has been used ("FIRST_TIME_OFFER" = 1); a free gift is offered again once 24 hours have passed
+// on the clock since that stamp. A stamp the clock has been set back behind counts as taken now,
+// so a clock moved forward and back again gives no gift that moving it forward alone would not.
 #include <string>
 #include <string_view>
 
@@ -28,12 +29,12 @@ public:
 
     /// Called by the game-over menu after its ad check; there is no offer to make there.
     void CheckOffer() {}
-    /// Stores the current local time stamp under `key`.
+    /// Stores the current time stamp (UTC) under `key`.
     static void SaveCurrentTime(std::string_view key);
     /// Stores 1 under "FIRST_TIME_OFFER".
     static void SetFlagToFirstTimeOffer();
     /// True when no free gift was ever taken, or the last one is at least a day old (a stamp
-    /// that cannot be read counts as none).
+    /// that cannot be read counts as none; one in the future counts as now, see TimeStamp.h).
     static bool IsFreeGiftAvailable();
 
     static void Describe(TypeBuilder<IncentiveService>& t);

@@ -28,14 +28,15 @@ bool RateService::IsToShowDailyRating() {
         SaveCurrentTime(DAILY_RATE_TIME);
         return false;
     }
-    // A stamp that cannot be read starts the wait again rather than asking at every game over.
-    const std::optional<LocalTime> since = TimeStamp::Parse(stamp);
+    // A stamp that cannot be read starts the wait again rather than asking at every game over;
+    // one the clock was set back behind starts it again from now.
+    const std::optional<std::int64_t> since = TimeStamp::SecondsSinceStored(DAILY_RATE_TIME);
     if (!since) {
         SaveCurrentTime(DAILY_RATE_TIME);
         return false;
     }
     const std::int64_t wait = debug ? MAX_HOURS_TO_SHOW_DAILY_RATE : MAX_HOURS_TO_SHOW_DAILY_RATE * 3600;
-    if (TimeStamp::SecondsBetween(*since, Clock::Local()) < wait) return false;
+    if (*since < wait) return false;
 
     // The menu that asked skips its interstitial for this prompt; showing it restarts the wait,
     // so the next game overs are paced again.

@@ -7,7 +7,7 @@
 // the wait again), so the menu skips its interstitial only on the game over that asks. "YES"
 // sends the player to the store page and the prompt is never due again.
 //
-// Settings: "DAILY_RATE_TIME" (a local time stamp, see TimeStamp.h) and "ALREADY_RATED"
+// Settings: "DAILY_RATE_TIME" (a UTC time stamp, see TimeStamp.h) and "ALREADY_RATED"
 // (nonzero once the player chose "YES").
 #include <string>
 #include <string_view>
@@ -44,7 +44,7 @@ public:
     void ShowRatingPopUp();
     /// Stores 1 under "ALREADY_RATED".
     static void SetFlagToRate();
-    /// Stores the current local time stamp under `key`.
+    /// Stores the current time stamp (UTC) under `key`.
     static void SaveCurrentTime(std::string_view key);
     /// The platform's in-app review; there is none, so nothing happens.
     static void RequestReview() {}

@@ -821,5 +821,91 @@ TEST(SqliteSettingsStore, FullDiskFailsWritesButKeepsThemReadable) {
     EXPECT_EQ(Difference(Snap(after), onDisk()), "");
 }
 
+
+// Another program holding the file's write lock: writes neither wait for it nor get lost. Each
+// change stays readable and pending, later writes and the per-frame retry keep trying (changes
+// made together land together), one line says it cannot save now and one that it saved again;
+// at close a lock still held costs the pending changes, and one last line says so.
+TEST(SqliteSettingsStore, ALockedFileKeepsWritesPendingUntilTheyLand) {
+    TempDir dir;
+    const std::string path = dir.File("settings.db");
+    auto store = SqliteSettingsStore::Open(path);
+    ASSERT_TRUE(store->SetInt("LEVEL_KEY", 6));
+    const auto onDisk = [&](const std::string& key) -> std::optional<Value> {
+        sqlite3* db = nullptr;
+        std::optional<Value> found;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT kind, ival, sval FROM settings WHERE key = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(q) == SQLITE_ROW) {
+            if (sqlite3_column_int(q, 0) == 0) found = Value(sqlite3_column_int(q, 1));
+            else found = Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(q, 2))));
+        }
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        return found;
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const auto lock = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK); };
+    const auto unlock = [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); };
+
+    LogRing::Clear();
+    lock();
+    EXPECT_FALSE(store->SetInt("LEVEL_KEY", 9));
+    EXPECT_FALSE(store->SetString("DAILY_OFFER_TIME", "2024_3_7_9_5_1"));
+    EXPECT_FALSE(store->DeleteKey("gone"));
+    EXPECT_EQ(store->GetInt("LEVEL_KEY"), 9) << "readable for the run";
+    bool ran = false;
+    EXPECT_FALSE(store->Transaction([&] { return ran = true; })) << "a purchase cannot start";
+    EXPECT_FALSE(ran);
+    for (int frame = 0; frame < 5; ++frame) store->RetryPending();
+    EXPECT_EQ(store->PendingCount(), 3u);
+    EXPECT_EQ(onDisk("LEVEL_KEY"), std::optional<Value>(6));
+    EXPECT_EQ(LinesMentioning("could not save to " + path), 1) << "one line, not one per write or frame";
+
+    unlock();
+    store->RetryPending();
+    EXPECT_EQ(store->PendingCount(), 0u);
+    EXPECT_EQ(onDisk("LEVEL_KEY"), std::optional<Value>(9));
+    EXPECT_EQ(onDisk("DAILY_OFFER_TIME"), std::optional<Value>(std::string("2024_3_7_9_5_1")));
+    EXPECT_EQ(LinesMentioning("saved to " + path + " again"), 1);
+
+    // A transaction once the lock is gone takes what was still pending along with it.
+    lock();
+    EXPECT_FALSE(store->SetInt("VIRTUAL_CURRENCY", 20));
+    unlock();
+    EXPECT_TRUE(store->Transaction([&] { return store->SetInt("char1", 1); }));
+    EXPECT_EQ(onDisk("VIRTUAL_CURRENCY"), std::optional<Value>(20));
+    EXPECT_EQ(onDisk("char1"), std::optional<Value>(1));
+
+    // Held past the end of the run: the store waits a moment at close, then names the loss.
+    lock();
+    EXPECT_FALSE(store->SetInt("LEVEL_KEY", 10));
+    LogRing::Clear();
+    store.reset();
+    unlock();
+    EXPECT_EQ(LinesMentioning("could not save 1 changes to " + path + " before closing; they are lost"), 1);
+    EXPECT_EQ(onDisk("LEVEL_KEY"), std::optional<Value>(9));
+    sqlite3_close(other);
+}
+
+// A file cut to nothing holds no progress: the player hears that nothing was found.
+TEST(SqliteSettingsStore, AnEmptyFileStartsFreshWithAWarning) {
+    TempDir dir;
+    const std::string path = dir.File("settings.db");
+    WriteBytes(path, "");
+    LogRing::Clear();
+    auto store = SqliteSettingsStore::Open(path);
+    EXPECT_EQ(LinesMentioning(path + " is empty (0 bytes): no saved progress was found"), 1);
+    EXPECT_TRUE(store->SetInt("LEVEL_KEY", 2));
+    store.reset();
+    LogRing::Clear();
+    store = SqliteSettingsStore::Open(path);
+    EXPECT_EQ(LinesMentioning("is empty"), 0) << "a fresh install, or a store that holds something, says nothing";
+    EXPECT_EQ(store->GetInt("LEVEL_KEY"), 2);
+}
+
 }  // namespace
 }  // namespace drelk

@@ -2,7 +2,7 @@
 // screens and letterboxes wider ones; a click and a tap reach the game's input at the right point
 // and start the sound; a hidden page runs no frames and its sound pauses and resumes; the
 // browser's back is the game's back key; the settings live in localStorage (a transaction left
-// half-done by a closed page is replayed); touches start a game, the built-in player wins level 1
+// half-done by a closed page is replayed) and belong to one tab at a time; touches start a game, the built-in player wins level 1
 // and a reload keeps the level; after the first visit the game loads and plays with the network
 // cut. Prints the download size and the time to the first frame, and writes screenshots of the
 // menu and of play to build/web-shots/.
@@ -273,6 +273,25 @@ test("settings are written to localStorage at once and a half-done transaction i
   await context.close();
 });
 
+test("a second tab of the site waits while the first plays, says so, and starts once it closes", async () => {
+  const context = await browser.newContext();
+  const first = await openGame(context, scene + "&arg=--level&arg=7");
+  await waitForFrames(first.page, first.lines, 2);
+  const second = await openGame(context, scene + "&arg=--level&arg=2");
+  await second.page.waitForFunction(() => /open in another tab/.test(document.getElementById("status").textContent),
+    null, { timeout: 10000 });
+  await sleep(500);
+  assert.equal(await frames(second.page), 0, "the second tab runs no frame while the first plays");
+  const level = await first.page.evaluate(() => localStorage.getItem("drelk:LEVEL_KEY"));
+  assert.equal(level, "i:7", "the second tab wrote nothing over the first one's saves");
+
+  await first.page.close();
+  await waitForFrames(second.page, second.lines, 2);
+  assert.equal(await second.page.evaluate(() => document.getElementById("status").textContent), "");
+  noErrors(second.lines, "the second tab");
+  await context.close();
+});
+
 test("on a phone: the menu shows, touches start a game, screenshots of menu and play", async () => {
   for (const [w, h] of [[360, 640], [412, 915]]) {
     const context = await browser.newContext(phone(w, h));
@@ -301,6 +320,8 @@ test("the built-in player wins level 1 and a reload starts level 2", { timeout: 
   assert.equal(JSON.parse(finish).params.level, 1, finish);
   // Saved at once: no frame needs to pass for the next level to be on disk.
   assert.equal(await page.evaluate(() => localStorage.getItem("drelk:LEVEL_KEY")), "i:2");
+  // Reloaded: the page goes first (a second tab beside it would wait for it to close).
+  await page.close();
   const again = await openGame(context, "?autoplay=1&arg=--trace");
   const next = await waitForLine(again.lines, /"ev":"analytics","name":"level_start"/, "after the reload", 20);
   assert.equal(JSON.parse(next).params.level, 2, next);

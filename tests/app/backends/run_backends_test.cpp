@@ -121,7 +121,7 @@ TEST(HeadlessScreenshot, AnUnwritablePathIsReportedAndTheRunStillEnds) {
     const fs::path dir = Scratch("bad");
     const fs::path png = dir / "no-such-folder" / "shot.png";
     const RunResult r = Drelk("", "--headless --frames 2 --trace --screenshot " + png.string(), dir);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, 0) << "a picture asked for and not written is a failed run";
     EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(png.string()), std::string::npos) << r.err;
     EXPECT_NE(r.out.find(R"({"ev":"exit","frames":2})"), std::string::npos) << r.out;

@@ -4,11 +4,15 @@
 // that close by themselves in headless runs.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.h"
+#include "platform/engine/clock.h"
 #include "engine/services/ads_local.h"
 #include "engine/ui/ui_system.h"
 #include "platform/engine.h"
@@ -192,6 +196,61 @@ TEST_F(LocalAdsTest, AHandlerMayDestroyTheAdItHears) {
     EXPECT_EQ(closes, 1);
     ASSERT_NE(ad, nullptr);
     EXPECT_FALSE(ad->IsLoaded());
+}
+
+
+// Like an ad network's frequency cap: at most `videosPerDay` paid videos a UTC day, counted in
+// the settings store so a restart does not reset it; past it a rewarded load finds no fill.
+TEST_F(LocalAdsTest, PaidVideosStopAtTheDailyCapUntilTheNextDay) {
+    std::int64_t now = 1709802301000;  // 2024-03-07 09:05:01 UTC
+    Clock::SetSource([&now] { return now; });
+    LocalAds::Options o;
+    o.playsByItself = true;
+    o.videoSeconds = 0.5f;
+    o.closeDelay = 0.1f;
+    o.videosPerDay = 2;
+    auto provider = std::make_unique<LocalAds>(o);
+    provider->Install();
+    // One video asked for and, when it loads, watched to its end: what it was heard to do.
+    const auto watchOne = [&] {
+        std::unique_ptr<RewardedAd> ad = Ads::sdk().CreateRewarded("house/rewarded");
+        Heard heard;
+        heard.Listen(*ad);
+        ad->LoadAd(AdRequest{});
+        Frames(2);
+        if (ad->IsLoaded()) ad->Show();
+        Frames(60);
+        return heard.events;
+    };
+    const std::vector<std::string> paid = {"loaded", "reward", "closed"};
+    const std::vector<std::string> noFill = {"failed:3"};
+    EXPECT_EQ(watchOne(), paid);
+    EXPECT_EQ(watchOne(), paid);
+    EXPECT_EQ(watchOne(), noFill) << "the third of the day";
+    EXPECT_EQ(Settings().GetInt(LocalAds::kVideoCountKey), 2);
+
+    struct Case {
+        const char* what;
+        std::int64_t moveMs;       // the clock, from where the last case left it
+        int storedCount;           // written over the stored count first (-1: left alone)
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"a new provider the same day (a restart)", 0, -1, noFill},
+        {"the clock set back two days", -2 * 86400000LL, -1, noFill},
+        {"back to the real day", 2 * 86400000LL, -1, noFill},
+        {"the next day", 86400000LL, -1, paid},
+        {"a count edited to INT_MAX", 0, INT_MAX, noFill},
+        {"a count edited below zero", 0, INT_MIN, paid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now += c.moveMs;
+        if (c.storedCount != -1) Settings().SetInt(LocalAds::kVideoCountKey, c.storedCount);
+        provider = std::make_unique<LocalAds>(o);
+        provider->Install();
+        EXPECT_EQ(watchOne(), c.heard);
+    }
+    Clock::SetSource(nullptr);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST_F(GiftTest, TheFreeGiftDropsInAndGrantsOneGiftHoweverOftenTheBoxIsTapped) {
     EXPECT_EQ(gift.UIGiftBoxHolder->transform()->localScale().y, 1.0f);
 
     gift.OpenGiftBox();
-    const std::string firstTap = Settings().GetString("DAILY_OFFER_TIME");
+    // Nothing is spent while the box opens: the day's stamp comes with the coins.
+    EXPECT_FALSE(Settings().HasKey("DAILY_OFFER_TIME"));
     EXPECT_FALSE(gift.backButton->activeSelf());
     EXPECT_FALSE(gift.tutorial->activeSelf());
     nowMs += 500;
@@ -100,7 +101,7 @@ TEST_F(GiftTest, TheFreeGiftDropsInAndGrantsOneGiftHoweverOftenTheBoxIsTapped) {
     EXPECT_TRUE(gift.UIGiftValue->gameObject()->activeSelf());
     EXPECT_FALSE(gift.UIGiftBox->activeSelf());
     EXPECT_TRUE(gift.backButton->activeSelf());
-    EXPECT_EQ(Settings().GetString("DAILY_OFFER_TIME"), firstTap);
+    EXPECT_EQ(Settings().GetString("DAILY_OFFER_TIME"), "2024_3_7_9_5_1") << "one stamp, in UTC, when the box opened";
     EXPECT_EQ(Settings().GetInt("FIRST_TIME_OFFER"), 1);
 
     Close(gift);
