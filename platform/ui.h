@@ -566,6 +566,11 @@ std::shared_ptr<Sprite> BuiltinSprite(const std::string& name, Vector4* border =
 const std::vector<std::string>& BuiltinSpriteNames();
 /// The screen centre of the first active object of that name with a RectTransform in a canvas.
 bool ScreenCenterOf(const std::string& name, Vector2& screenPoint);
+/// Gives the press in progress to `to` (a control that starts what another one steers: the play
+/// button handing the finger to the joystick). The object that had the press hears its
+/// pointer-up and no click follows; `to` hears a pointer-down now, and then takes the drag and
+/// the release. Nothing without a press in progress or without `to`.
+void HandOverPointer(GameObject* to);
 }  // namespace Ui
 
 }  // namespace drelk

@@ -300,6 +300,19 @@ std::vector<std::string> CheckScreen(World& world, const ScreenRules& rules) {
             if (!IsBelow(t.object, b->object) && Covers(t.box, b->box))
                 s.problems.push_back("text " + t.path + " " + Px(t.box) + " covers button " + b->path + " " + Px(b->box));
     }
+    // Texts wholly on the screen or wholly off it (sliding in); never cut by its edge.
+    for (const Element* t : texts)
+        if (!t->inScroll && Covers(t->box, whole)) {
+            const Rect in = Intersect(t->box, whole);
+            if (in.width + 1 < t->box.width || in.height + 1 < t->box.height)
+                s.problems.push_back("text " + t->path + " " + Px(t->box) + " is cut off by the screen edge");
+        }
+    // A panel drawn after a text it is no part of hides it (a counter's plate over a title).
+    for (const Element* t : texts)
+        for (const Element& g : s.elements)
+            if (g.kind == Kind::Graphic && g.order > t->order && !g.fullScreen && !g.inScroll && !IsBelow(g.object, t->object) &&
+                !IsBelow(t->object, g.object) && g.path.find("(invisible)") == std::string::npos && Covers(g.box, t->box))
+                s.problems.push_back(g.path + " " + Px(g.box) + " draws over text " + t->path);
     // Panels of another layer drawn over a button (a hint, a banner): they hide it or its edge.
     for (const Element* b : buttons)
         for (const Element& g : s.elements)

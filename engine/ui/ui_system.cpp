@@ -301,6 +301,19 @@ void UiSystem::ProcessPointer(const InputState& in) {
     }
 }
 
+void UiSystem::HandOverPointer(GameObject* to) {
+    if (!held_ || !to || event_.pointerPress.get() == to) return;
+    GameObject* from = event_.pointerPress.get();
+    GameObject* dragFrom = dragging_ ? event_.pointerDrag.get() : nullptr;
+    event_.pointerPress = to;
+    event_.pointerDrag = to;
+    clickEligible_ = false;
+    dragging_ = false;
+    Send<IPointerUpHandler>(from, [&](IPointerUpHandler& h) { h.OnPointerUp(event_); });
+    if (dragFrom && dragFrom != to) Send<IEndDragHandler>(dragFrom, [&](IEndDragHandler& h) { h.OnEndDrag(event_); });
+    Send<IPointerDownHandler>(to, [&](IPointerDownHandler& h) { h.OnPointerDown(event_); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Geometry
 // ---------------------------------------------------------------------------------------------

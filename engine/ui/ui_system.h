@@ -78,6 +78,8 @@ public:
     void Layout();
     /// Dispatches the pointer events of this input (PreUpdate does it with the world's input).
     void ProcessPointer(const InputState& in);
+    /// The press in progress goes to `to` (Ui::HandOverPointer).
+    void HandOverPointer(GameObject* to);
     /// The topmost raycast-target graphic under a screen point, or nullptr.
     Graphic* Raycast(Vector2 screen) const;
     /// Root canvases in event and draw order: camera canvases, then overlays, each by

@@ -614,6 +614,10 @@ const RectTransform* FindUi(const GameObject& g, const std::string& name) {
 }
 }  // namespace
 
+void HandOverPointer(GameObject* to) {
+    if (UiSystem* ui = UiSystem::Current()) ui->HandOverPointer(to);
+}
+
 bool ScreenCenterOf(const std::string& name, Vector2& screenPoint) {
     for (const GameObject* root : SceneRoots())
         if (const RectTransform* rt = FindUi(*root, name)) {

@@ -22,6 +22,7 @@ void VirtualJoystick::Start() {
     mainCam = Camera::main();
     InputDirection = Vector3::zero();
     Input::SetMultiTouchEnabled(false);
+    ShowRing(false);
 }
 
 void VirtualJoystick::OnPointerDown(PointerEventData& e) { Step(e.position); }
@@ -31,6 +32,16 @@ void VirtualJoystick::OnDrag(PointerEventData& e) { Step(e.position); }
 void VirtualJoystick::OnPointerUp(PointerEventData& e) {
     InputDirection = Vector3::zero();
     if (RectTransform* knob = jsImg ? jsImg->rectTransform() : nullptr) knob->anchoredPosition = {0, 0};
+    ShowRing(false);
+}
+
+void VirtualJoystick::Update() {
+    if (GlobalData::isGameOver) ShowRing(false);
+}
+
+void VirtualJoystick::ShowRing(bool on) {
+    for (Image* image : {bgImg.get(), jsImg.get()})
+        if (image && image->enabled() != on) image->SetEnabled(on);
 }
 
 namespace {
@@ -53,6 +64,7 @@ void VirtualJoystick::Step(Vector2 screenPosition) {
     RectTransform* knob = jsImg ? jsImg->rectTransform() : nullptr;
     if (Input::GetMouseButtonDown(0)) {
         PlaceAt(screenPosition);
+        ShowRing(!GlobalData::isGameOver);
         if (knob) startPosition = knob->anchoredPosition;
     }
     // Measured before the knob moves for this event: the strength trails the finger by one event.

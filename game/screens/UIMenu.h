@@ -67,6 +67,7 @@ public:
     static void Describe(TypeBuilder<UIMenu>& t);
 
 private:
+    void ShowLogoUnlessCovered();
     static inline Ref<UIMenu> instance_;
 };
 
