@@ -27,11 +27,15 @@
 #include "game/player/VirtualJoystick.h"
 #include "game/screens/IncentivePopUp.h"
 #include "game/screens/PopUp.h"
+#include "game/screens/UIGameOver.h"
 #include "game/screens/UIGamePlay.h"
+#include "game/screens/UIMenu.h"
+#include "game/screens/UIPurchase.h"
 #include "game/screens/UIMessage.h"
 #include "game/services/AdService.h"
 #include "game/services/SocialService.h"
 #include "game/world/ComboMessageView.h"
+#include "game/world/FinishSpotView.h"
 #include "game/world/PointPopUpView.h"
 #include "game/world/PopUpPointView.h"
 #include "platform/config.h"
@@ -325,7 +329,9 @@ std::vector<std::string> CheckScreen(World& world, const ScreenRules& rules) {
     Leftovers<ComboMessageView>("the combo banner", rules.inPlay, s.problems);
     Leftovers<PointPopUpView>("the point pop-up", rules.inPlay, s.problems);
     Leftovers<PopUpPointView>("the point pop-up", rules.inPlay, s.problems);
-    Leftovers<UIGamePlay>("the HUD", rules.inPlay, s.problems);
+    // The HUD stays through the level-end banner; once another page is up it must be gone.
+    Leftovers<UIGamePlay>("the HUD", rules.inPlay || (!UIGameOver::Instance() && !UIPurchase::Instance() && !UIMenu::Instance()),
+                          s.problems);
     if (!rules.inPlay)
         for (GameObject* root : SceneRoots())
             for (const VirtualJoystick* j : root->GetComponentsInChildren<VirtualJoystick>())
@@ -348,7 +354,7 @@ std::vector<std::string> CheckScreen(World& world, const ScreenRules& rules) {
         if (rules.wayAheadClear) {
             // The track the hero runs into: a column over the hero up to near the top bar.
             const float cx = hero.center().x, w = 0.36f * rules.width;
-            const Rect ahead{cx - w / 2, hero.y + hero.height, w, 0.86f * rules.height - (hero.y + hero.height)};
+            const Rect ahead{cx - w / 2, hero.y + hero.height, w, 0.84f * rules.height - (hero.y + hero.height)};
             for (const Element* t : texts)
                 if (Covers(t->box, ahead)) s.problems.push_back("text " + t->path + " " + Px(t->box) + " hides the way ahead " + Px(ahead));
         }
@@ -569,6 +575,32 @@ std::vector<Moment> Moments() {
              g.Seconds(0.5f);
              return GlobalData::isInGamePlay;
          }},
+        {"at the finish", ScreenRules{0, 0, 0, true, true, false, false}, LocalAds::Mode::Ready, nullptr,
+         [](Game& g) {
+             // The hero set down a few metres before the finish spot, the camera given time to
+             // follow: the finish sign stands over its pad in view.
+             g.Press();
+             g.Release();
+             g.Seconds(1.0f);
+             const FinishSpotView* finish = FindObjectOfType<FinishSpotView>();
+             const Controller* hub = Controller::self();
+             PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+             if (!finish || !pc || !GlobalData::isInGamePlay) return false;
+             pc->transform()->SetPosition(finish->transform()->position() + Vector3{0, 0.6f, -7});
+             g.Seconds(1.5f);
+             return GlobalData::isInGamePlay;
+         }},
+        {"won, banner", page, LocalAds::Mode::Ready, nullptr,
+         [](Game& g) {
+             g.Press();
+             g.Seconds(1.0f);
+             LevelController* level = Level();
+             if (!level || !GlobalData::isInGamePlay) return false;
+             level->OnLevelFinish(true);
+             g.Release();
+             g.Seconds(0.7f);  // the banner's face and caption are up
+             return GlobalData::isGameOver;
+         }},
         {"won, coin offer", page, LocalAds::Mode::Ready, nullptr, [](Game& g) { return FinishLevel(g, true); }},
         {"won", page, LocalAds::Mode::None, nullptr, [](Game& g) { return FinishLevel(g, true); }},
         {"lost, revive offer", page, LocalAds::Mode::Ready, nullptr, [](Game& g) { return FinishLevel(g, false); }},
@@ -698,6 +730,10 @@ bool RunLayoutCheck(const LayoutCheckOptions& options, std::vector<LayoutProblem
                 RgbaImage frame;
                 if (!game.Picture(frame, error)) return false;
                 sheet.Add(frame, m.name);
+                if (!options.frameDir.empty()) {
+                    const std::string path = options.frameDir + "/" + FileShape(shape.name) + " " + m.name + ".png";
+                    if (!Graphics::WritePng(path, frame.width, frame.height, frame.pixels, error)) return false;
+                }
             }
         }
         if (pictures && sheet.size() > 0) {

@@ -63,6 +63,9 @@ struct LayoutCheckOptions {
     std::string contentDir;
     /// Where the contact sheets go ("layout_9x16.png" ...); empty: no pictures.
     std::string sheetDir;
+    /// Where each moment's full-size picture goes too ("<shape> <moment>.png"); empty: none.
+    /// Needs `sheetDir`.
+    std::string frameDir;
     /// Shapes and moments to check (empty: all).
     std::vector<std::string> shapes, moments;
 };

@@ -5,6 +5,7 @@
 //   drelk-layout-check [--content DIR] [--sheets DIR] [--shape 9:16] [--moment NAME]
 //     --content DIR   the content folder (default: the shipped one)
 //     --sheets DIR    write layout_9x16.png ... there (default: no pictures)
+//     --frames DIR    also each moment's full-size picture there (with --sheets)
 //     --shape S       only that shape (repeatable): 9:16, 9:19.5, 9:21, 3:4
 //     --moment NAME   only that moment (repeatable); --list prints the names
 #include <cstdio>
@@ -19,7 +20,7 @@
 int main(int argc, char** argv) {
     using namespace drelk;
     LayoutCheckOptions options;
-    const char* usage = "usage: drelk-layout-check [--content DIR] [--sheets DIR] [--shape S] [--moment NAME] [--list]\n";
+    const char* usage = "usage: drelk-layout-check [--content DIR] [--sheets DIR] [--frames DIR] [--shape S] [--moment NAME] [--list]\n";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
             options.contentDir = argv[++i];
         } else if (a == "--sheets" && hasValue) {
             options.sheetDir = argv[++i];
+        } else if (a == "--frames" && hasValue) {
+            options.frameDir = argv[++i];
         } else if (a == "--shape" && hasValue) {
             options.shapes.push_back(argv[++i]);
         } else if (a == "--moment" && hasValue) {
@@ -40,9 +43,9 @@ int main(int argc, char** argv) {
         }
     }
     if (options.contentDir.empty()) options.contentDir = DefaultContentDir(argv[0]);
-    if (!options.sheetDir.empty()) {
+    for (const std::string& dir : {options.sheetDir, options.frameDir}) {
         std::error_code ec;
-        std::filesystem::create_directories(options.sheetDir, ec);
+        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
     }
     // The game's own log lines would drown the report.
     LogRing::SetEchoToStderr(false);
