@@ -40,6 +40,7 @@
 #include "game/world/PopUpPointView.h"
 #include "platform/config.h"
 #include "platform/engine.h"
+#include "platform/games_services.h"
 #include "platform/render.h"
 #include "tools/contact_sheet.h"
 
@@ -657,6 +658,9 @@ std::vector<Moment> Moments() {
         {"leaderboard", page, LocalAds::Mode::Ready, nullptr,
          [](Game& g) {
              g.Seconds(0.5f);
+             // A player with a few games behind them (the game reports each new best).
+             for (const long long s : {40LL, 120LL, 260LL, 410LL, 95LL, 1250LL})
+                 GamesServices::platform().ReportScore(s, Config::GetString("games.leaderboard"), nullptr);
              if (!g.Click("SettingsButton")) return false;
              g.Seconds(0.3f);
              if (!g.Click("LeaderboardButton")) return false;
