@@ -11,12 +11,13 @@
 #include "game/screens/UIMenu.h"
 #include "game/screens/UIPage.h"
 #include "game/screens/UIPlayHold.h"
+#include "game/screens/UIProductPrice.h"
 #include "game/screens/UIScore.h"
 #include "platform/engine/registry.h"
 
 namespace drelk {
 void RegisterScreenTypes(Registry& registry) {
     registry.AddTypes<UIPage, UIMenu, UIButton, UIGamePlay, UIGameOver, UIGamePlayScore, UIGameOverScore,
-                      UIGamePlayCurrency, UIScore, UIGameInfo, ScoreManager, UISound, UIPlayHold>();
+                      UIGamePlayCurrency, UIScore, UIGameInfo, ScoreManager, UISound, UIPlayHold, UIProductPrice>();
 }
 }  // namespace drelk
