@@ -156,7 +156,7 @@ void Gather(UiSystem& ui, const GameObject& g, bool inScroll, const ScreenRules&
                 if (text->text.empty() || Alpha(*text) < kMinAlpha) continue;
                 const auto& layout = UiAccess::LayoutOf(*text);
                 if (layout.lines.empty()) continue;
-                const Rect local = TextBlock(ui.font(), *text, layout.widths, layout.resolvedSize);
+                const Rect local = TextBlock(ui.font(text->bold), *text, layout.widths, layout.resolvedSize);
                 const Rect own = rt->rect();
                 // The block may spill into the line's leading below the glyphs; more is an overflow.
                 const float spare = 0.3f * layout.resolvedSize;
