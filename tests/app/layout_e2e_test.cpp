@@ -3,7 +3,8 @@
 // shop's NO ADS and RESTORE (the real binary, its sandbox store answering yes); the combo banner
 // and the joystick ring belong to play and are gone on the results page, also for a kill that
 // lands after the death; and the play button, held and dragged, runs and steers the hero as
-// "HOLD TO RUN" under it says.
+// "HOLD TO RUN" under it says; the shop's coin packs show a price and RESTORE sits in the middle
+// once ads are removed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +18,9 @@
 #include "game/flow/TutorialView.h"
 #include "game/player/PlayerController.h"
 #include "game/player/VirtualJoystick.h"
+#include "game/economy/StoreManager.h"
 #include "game/screens/UIGameOver.h"
+#include "game/screens/UIPurchase.h"
 #include "game/world/ComboMessageView.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -151,6 +154,27 @@ TEST_F(ShippedScene, HoldingPlayAndDraggingRunsAndSteersTheHero) {
     Up();
     EXPECT_EQ(j->InputDirection.magnitude(), 0.0f) << "the release reached the joystick";
     EXPECT_FALSE(RingDrawn());
+}
+
+TEST_F(ShippedScene, TheShopsPacksShowAPriceAndRestoreSitsInTheMiddleOnceAdsAreRemoved) {
+    session.world().settings().SetInt(StoreManager::RemoveAdProductId(), 1);
+    Vector2 shop;
+    ASSERT_TRUE(UiClickPoint(session.world(), "ShopButton", shop));
+    Down(shop);
+    Up();
+    Seconds(1.5f);
+    ASSERT_NE(UIPurchase::Instance(), nullptr);
+    for (const char* pack : {"Pack1000", "Pack5000", "Pack10000"}) {
+        const Transform* label = UIPurchase::Instance()->transform()->Find(std::string("CoinPacks/") + pack + "/Price");
+        ASSERT_NE(label, nullptr) << pack;
+        const Text* price = label->gameObject()->GetComponent<Text>();
+        ASSERT_NE(price, nullptr);
+        EXPECT_NE(price->text.find("USD"), std::string::npos) << pack << " shows " << price->text;
+    }
+    Vector2 noAds, restore;
+    EXPECT_FALSE(UiClickPoint(session.world(), "RemoveAdButton", noAds)) << "NO ADS is gone";
+    ASSERT_TRUE(UiClickPoint(session.world(), "RestoreButton", restore));
+    EXPECT_NEAR(restore.x, kW / 2.0f, 1.0f);
 }
 
 }  // namespace
