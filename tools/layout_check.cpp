@@ -492,8 +492,10 @@ struct Moment {
     std::function<bool(Game&)> reach;             // false: the moment could not be reached
 };
 
-// Plays until the level ends with `success`, then on until its results have settled.
-bool FinishLevel(Game& g, bool success) {
+// Plays until the level ends with `success`, then on until its results have settled; with
+// `everyOffer` the results' menu shows both of its offer buttons (free gift, free coins), as it
+// does when both are due, so the page is checked at its fullest.
+bool FinishLevel(Game& g, bool success, bool everyOffer = false) {
     g.Press();
     g.Seconds(1.0f);
     LevelController* level = Level();
@@ -506,6 +508,13 @@ bool FinishLevel(Game& g, bool success) {
     g.Seconds(success ? 6.0f : 3.0f);
     g.Release();
     g.Seconds(0.5f);
+    if (everyOffer) {
+        UIGameOver* page = UIGameOver::Instance();
+        if (!page) return false;
+        for (GameObject* offer : {page->freeGift.get(), page->videoOffer.get()})
+            if (offer) offer->SetActive(true);
+        g.Seconds(0.1f);
+    }
     return GlobalData::isGameOver;
 }
 
@@ -603,9 +612,9 @@ std::vector<Moment> Moments() {
              return GlobalData::isGameOver;
          }},
         {"won, coin offer", page, LocalAds::Mode::Ready, nullptr, [](Game& g) { return FinishLevel(g, true); }},
-        {"won", page, LocalAds::Mode::None, nullptr, [](Game& g) { return FinishLevel(g, true); }},
+        {"won", page, LocalAds::Mode::None, nullptr, [](Game& g) { return FinishLevel(g, true, true); }},
         {"lost, revive offer", page, LocalAds::Mode::Ready, nullptr, [](Game& g) { return FinishLevel(g, false); }},
-        {"lost", page, LocalAds::Mode::None, nullptr, [](Game& g) { return FinishLevel(g, false); }},
+        {"lost", page, LocalAds::Mode::None, nullptr, [](Game& g) { return FinishLevel(g, false, true); }},
         {"shop", page, LocalAds::Mode::Ready, nullptr, OpenShop},
         {"shop, ads removed", page, LocalAds::Mode::Ready,
          [](SettingsStore& s) { s.SetInt(StoreManager::RemoveAdProductId(), 1); }, OpenShop},
