@@ -542,6 +542,9 @@ std::vector<Moment> Moments() {
     menu.hintsAllowed = true;
     menu.heroClear = true;
     ScreenRules page;
+    // A dialog over the menu at a scene's start: the menu's hints may be up under it.
+    ScreenRules overMenu;
+    overMenu.hintsAllowed = true;
     ScreenRules play;
     play.inPlay = true;
     play.hintsAllowed = true;
@@ -560,7 +563,7 @@ std::vector<Moment> Moments() {
          }},
         {"menu with settings", menu, LocalAds::Mode::Ready, nullptr,
          [banner](Game& g) {
-             g.Seconds(0.5f);
+             g.Seconds(2.0f);  // the hints come up over it
              banner(g);
              const bool ok = g.Click("SettingsButton");
              g.Seconds(0.5f);
@@ -631,27 +634,27 @@ std::vector<Moment> Moments() {
              g.Seconds(0.8f);
              return true;
          }},
-        {"reward popup", page, LocalAds::Mode::Ready, nullptr,
+        {"reward popup", overMenu, LocalAds::Mode::Ready, nullptr,
          [banner](Game& g) {
-             g.Seconds(0.5f);
+             g.Seconds(2.0f);  // while the hints show
              banner(g);
              if (!IncentivePopUp::Instance()) return false;
              IncentivePopUp::Instance()->Open("50 COINS!", "OK", false, nullptr);
              g.Seconds(0.8f);
              return true;
          }},
-        {"question popup", page, LocalAds::Mode::Ready, nullptr,
+        {"question popup", overMenu, LocalAds::Mode::Ready, nullptr,
          [banner](Game& g) {
-             g.Seconds(0.5f);
+             g.Seconds(2.0f);  // while the hints show
              banner(g);
              if (!PopUp::Instance()) return false;
              PopUp::Instance()->Open("", "Do you really want to quit the game?", "YES", "NO", false, nullptr, nullptr);
              g.Seconds(0.8f);
              return true;
          }},
-        {"message", page, LocalAds::Mode::Ready, nullptr,
+        {"message", overMenu, LocalAds::Mode::Ready, nullptr,
          [banner](Game& g) {
-             g.Seconds(0.5f);
+             g.Seconds(2.0f);  // while the hints show
              banner(g);
              UIMessage* m = UIMessage::Instance();
              GameObject* root = g.Root("UIMessage");
