@@ -652,6 +652,15 @@ std::vector<Moment> Moments() {
              g.Seconds(0.8f);
              return true;
          }},
+        {"revive window", overMenu, LocalAds::Mode::Ready, nullptr,
+         [banner](Game& g) {
+             g.Seconds(0.5f);
+             banner(g);
+             if (!PopUp::Instance()) return false;
+             PopUp::Instance()->OpenRevivePopUp(nullptr, nullptr);
+             g.Seconds(0.3f);
+             return true;
+         }},
         {"message", overMenu, LocalAds::Mode::Ready, nullptr,
          [banner](Game& g) {
              g.Seconds(2.0f);  // while the hints show
