@@ -15,7 +15,9 @@ void UIPlayHold::OnPointerDown(PointerEventData&) {
     const Controller* hub = Controller::self();
     const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
     VirtualJoystick* joystick = pc ? pc->virtualJoystick.get() : nullptr;
-    if (!joystick || !joystick->isActiveAndEnabled()) return;
+    // The joystick starts no game while the camera introduces a boss; the button's own Play
+    // (on release) still does.
+    if (!joystick || !joystick->isActiveAndEnabled() || pc->isBossFocusing) return;
     if (SoundManager* sound = SoundManager::Instance()) SoundManager::PlaySound(sound->button.get());
     // The joystick's press starts the game (it does so from the menu) and keeps the finger.
     Ui::HandOverPointer(joystick->gameObject());
