@@ -288,7 +288,9 @@ public:
     void SetFillAmount(float v) { fillAmount = Mathf::Clamp01(v); }
 };
 
-/// A text label in DejaVu Sans. `fontSize` is the em size in canvas units; lines are the font's
+/// A text label in DejaVu Sans (`bold`: its bold display face, for titles and big texts; drawn
+/// from glyphs made at the size on screen, so large text stays crisp). `fontSize` is the em
+/// size in canvas units; lines are the font's
 /// line height (about 1.17 em) × `lineSpacing` apart. "\n" breaks a line; with `wrap` on, words that would
 /// cross the rectangle's width go to the next line (a word longer than the width is broken
 /// where it overflows). `alignment` places the block in the rectangle (TextAnchor). With
@@ -309,6 +311,7 @@ public:
     Vector2 shadowOffset{3, -3};
     Color outlineColor{0, 0, 0, 0};
     float outlineWidth = 3;
+    bool bold = false;
 
     Text() { raycastTarget = false; }
 
@@ -339,6 +342,7 @@ public:
             .Field("shadowOffset", &Text::shadowOffset)
             .Field("outlineColor", &Text::outlineColor)
             .Field("outlineWidth", &Text::outlineWidth)
+            .Field("bold", &Text::bold)
             .Op("SetText", &Text::SetText)
             .Op("SetNumber", &Text::SetNumber);
     }
@@ -566,6 +570,11 @@ std::shared_ptr<Sprite> BuiltinSprite(const std::string& name, Vector4* border =
 const std::vector<std::string>& BuiltinSpriteNames();
 /// The screen centre of the first active object of that name with a RectTransform in a canvas.
 bool ScreenCenterOf(const std::string& name, Vector2& screenPoint);
+/// Gives the press in progress to `to` (a control that starts what another one steers: the play
+/// button handing the finger to the joystick). The object that had the press hears its
+/// pointer-up and no click follows; `to` hears a pointer-down now, and then takes the drag and
+/// the release. Nothing without a press in progress or without `to`.
+void HandOverPointer(GameObject* to);
 }  // namespace Ui
 
 }  // namespace drelk

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/render/image.h"
 #include "engine/render/render_world.h"
 #include "engine/core/file_read.h"
 #include "platform/engine/log.h"
@@ -45,7 +46,7 @@ struct Bitmap {
 }  // namespace
 
 #if defined(__EMSCRIPTEN__) || defined(DRELK_FONT_STB_TRUETYPE)
-struct GlyphAtlas::Face {
+struct GlyphAtlas::Rasteriser {
     stbtt_fontinfo font{};
     float scale = 0;  // font units to pixels
     std::vector<unsigned char> pixels;
@@ -60,9 +61,10 @@ struct GlyphAtlas::Face {
         ascender = static_cast<float>(ascent) * em;
         return true;
     }
-    bool Render(char32_t c, Bitmap& out) {
+    bool Render(char32_t c, int pixelsPerEm, Bitmap& out) {
         const int index = stbtt_FindGlyphIndex(&font, static_cast<int>(c));
         if (index == 0 && c != U' ') return false;
+        scale = stbtt_ScaleForMappingEmToPixels(&font, static_cast<float>(pixelsPerEm));
         int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         stbtt_GetGlyphHMetrics(&font, index, &advance, &bearing);
         stbtt_GetGlyphBitmapBox(&font, index, scale, scale, &x0, &y0, &x1, &y1);
@@ -80,10 +82,11 @@ struct GlyphAtlas::Face {
     }
 };
 #else
-struct GlyphAtlas::Face {
+struct GlyphAtlas::Rasteriser {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    ~Face() {
+    int size = kPixelsPerEm;  // the pixel size set on `face`
+    ~Rasteriser() {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
@@ -100,9 +103,10 @@ struct GlyphAtlas::Face {
         }
         return true;
     }
-    bool Render(char32_t c, Bitmap& out) {
+    bool Render(char32_t c, int pixelsPerEm, Bitmap& out) {
         const FT_UInt index = FT_Get_Char_Index(face, c);
         if (index == 0 && c != U' ') return false;
+        if (pixelsPerEm != size && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelsPerEm)) == 0) size = pixelsPerEm;
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return false;
         const FT_GlyphSlot slot = face->glyph;
         out.advance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -119,15 +123,20 @@ struct GlyphAtlas::Face {
 
 void GlyphAtlas::SetFontData(std::vector<std::uint8_t> bytes) { FontData() = std::move(bytes); }
 
-GlyphAtlas::GlyphAtlas() : face_(std::make_unique<Face>()) {
+GlyphAtlas::GlyphAtlas(Face face) : face_(std::make_unique<Rasteriser>()) {
     texture_ = Texture::Create(kAtlasSize, kAtlasSize, Color(1, 1, 1, 0));
     texture_->wrap = Texture::Wrap::Clamp;
-    bytes_ = FontData();
+    const auto fromFiles = [this](const std::string& file) {
+        if (bytes_.empty()) bytes_ = ReadFile(TexturePath("fonts/" + file).c_str());
+        if (bytes_.empty()) bytes_ = ReadFile(("/usr/share/fonts/truetype/dejavu/" + file).c_str());
+    };
+    if (face == Face::Display) fromFiles("DejaVuSans-Bold.ttf");
+    if (bytes_.empty()) bytes_ = FontData();
     if (bytes_.empty()) {
         const char* env = std::getenv("DRELK_FONT");
         if (env && *env) bytes_ = ReadFile(env);
     }
-    if (bytes_.empty()) bytes_ = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    fromFiles("DejaVuSans.ttf");
     if (!face_->Open(bytes_, lineHeight_, ascender_)) {
         Debug::LogError("TextMesh: no font (DejaVu Sans not found); text is not drawn");
         return;
@@ -141,18 +150,38 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t c) {
     auto it = glyphs_.find(c);
     if (it != glyphs_.end()) return it->second;
     Glyph g;
-    if (!Rasterise(c, g) && c != U'?') {
+    if (!Rasterise(c, kPixelsPerEm, g) && c != U'?') {
         const Glyph q = Get(U'?');
         return glyphs_.emplace(c, q).first->second;
     }
     return glyphs_.emplace(c, g).first->second;
 }
 
-bool GlyphAtlas::Rasterise(char32_t c, Glyph& out) {
+int GlyphAtlas::SizeStep(float pixelsPerEm) {
+    // Steps about a quarter apart: a glyph is drawn at most that much smaller than it was made
+    // (never larger below kLargestSize), and one text zooming in makes a handful of sizes.
+    static constexpr int kSteps[] = {kPixelsPerEm, 60, 72, 88, 104, 128, 152, 184, 224, 272, kLargestSize};
+    for (const int step : kSteps)
+        if (pixelsPerEm <= static_cast<float>(step)) return step;
+    return kLargestSize;
+}
+
+const GlyphAtlas::Glyph& GlyphAtlas::GetSized(char32_t c, float pixelsPerEm) {
+    const int step = SizeStep(pixelsPerEm);
+    if (step == kPixelsPerEm) return Get(c);
+    const std::uint64_t key = (static_cast<std::uint64_t>(step) << 32) | static_cast<std::uint32_t>(c);
+    auto it = sized_.find(key);
+    if (it != sized_.end()) return it->second;
+    Glyph g;
+    if (!Rasterise(c, step, g)) g = Get(c);  // unknown character or a full atlas: the small one
+    return sized_.emplace(key, g).first->second;
+}
+
+bool GlyphAtlas::Rasterise(char32_t c, int pixelsPerEm, Glyph& out) {
     if (!ok_) return false;
     Bitmap bm;
-    if (!face_->Render(c, bm)) return false;
-    const float px = static_cast<float>(kPixelsPerEm);
+    if (!face_->Render(c, pixelsPerEm, bm)) return false;
+    const float px = static_cast<float>(pixelsPerEm);
     out.advance = bm.advance / px;
     const int w = bm.width, h = bm.height;
     if (w <= 0 || h <= 0) return true;

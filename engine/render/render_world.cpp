@@ -70,9 +70,10 @@ std::shared_ptr<Texture> RenderWorld::LoadTexture(const std::string& path) {
     return t;
 }
 
-GlyphAtlas& RenderWorld::glyphs() {
-    if (!glyphs_) glyphs_ = std::make_unique<GlyphAtlas>();
-    return *glyphs_;
+GlyphAtlas& RenderWorld::glyphs(bool display) {
+    std::unique_ptr<GlyphAtlas>& atlas = display ? displayGlyphs_ : glyphs_;
+    if (!atlas) atlas = std::make_unique<GlyphAtlas>(display ? GlyphAtlas::Face::Display : GlyphAtlas::Face::Regular);
+    return *atlas;
 }
 
 void RenderWorld::Simulate() {

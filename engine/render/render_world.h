@@ -65,8 +65,8 @@ public:
     std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments);
     /// Loaded textures by path (nullptr entries remember failures, so a missing file logs once).
     std::shared_ptr<Texture> LoadTexture(const std::string& path);
-    /// The glyph atlas of DejaVu Sans (made on first use).
-    GlyphAtlas& glyphs();
+    /// The glyph atlas of DejaVu Sans (made on first use); `display`: of its bold display face.
+    GlyphAtlas& glyphs(bool display = false);
 
     /// Number of render passes so far (a pass = one Renderer::Render); visibility is measured
     /// against it.
@@ -81,7 +81,7 @@ private:
     std::map<std::string, std::shared_ptr<const Mesh>> models_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::shared_ptr<Material> defaultMaterial_, particleMaterial_, spriteMaterial_;
-    std::unique_ptr<GlyphAtlas> glyphs_;
+    std::unique_ptr<GlyphAtlas> glyphs_, displayGlyphs_;
     int particleSeeds_ = 0;
 };
 

@@ -16,23 +16,37 @@ namespace drelk {
 
 namespace {
 
-// The world's glyph atlas seen as the UI's font.
-class GlyphFont final : public World::SystemBase, public UiFont {
+// A glyph atlas of the world seen as a UI font.
+class GlyphFont final : public UiFont {
 public:
-    explicit GlyphFont(World& world) : atlas_(world.System<RenderWorld>().glyphs()) {}
-    Glyph Get(char32_t c) override {
-        const GlyphAtlas::Glyph& g = atlas_.Get(c);
-        return {g.offset, g.size, g.uvMin, g.uvMax, g.advance, g.drawn};
-    }
+    explicit GlyphFont(GlyphAtlas& atlas) : atlas_(atlas) {}
+    Glyph Get(char32_t c) override { return From(atlas_.Get(c)); }
+    Glyph GetSized(char32_t c, float pixelsPerEm) override { return From(atlas_.GetSized(c, pixelsPerEm)); }
     float lineHeight() const override { return atlas_.lineHeight(); }
     float ascender() const override { return atlas_.ascender(); }
     std::shared_ptr<Texture> texture() const override { return atlas_.ok() ? atlas_.texture() : nullptr; }
 
 private:
+    static Glyph From(const GlyphAtlas::Glyph& g) { return {g.offset, g.size, g.uvMin, g.uvMax, g.advance, g.drawn}; }
     GlyphAtlas& atlas_;
 };
 
-UiFont* FontOf(World& world) { return &world.System<GlyphFont>(); }
+// The world's two faces, made on first use.
+class GlyphFonts final : public World::SystemBase {
+public:
+    explicit GlyphFonts(World& world) : world_(world) {}
+    UiFont* Of(bool display) {
+        std::unique_ptr<GlyphFont>& f = display ? display_ : regular_;
+        if (!f) f = std::make_unique<GlyphFont>(world_.System<RenderWorld>().glyphs(display));
+        return f.get();
+    }
+
+private:
+    World& world_;
+    std::unique_ptr<GlyphFont> regular_, display_;
+};
+
+UiFont* FontOf(World& world, bool display) { return world.System<GlyphFonts>().Of(display); }
 
 bool MainCameraProjects(World& world, Vector3 point, Vector3& screen) {
     const Camera* cam = Camera::main();

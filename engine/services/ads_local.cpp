@@ -194,7 +194,12 @@ private:
         GameObject* tagText = NewUi("Label", tag, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
         AddText(tagText, "AD", 34, kNavy)->outlineColor = Color::clear();
         GameObject* line = NewUi("BannerText", banner, {0, 0}, {1, 1}, {0.5f, 0.5f}, {20, 0}, {-300, 0});
-        AddText(line, "New heroes are waiting in the shop!", 42, Color::white(), TextAnchor::MiddleLeft)->wrap = false;
+        Text* lineText = AddText(line, "New heroes are waiting in the shop!", 42, Color::white(), TextAnchor::MiddleLeft);
+        lineText->wrap = false;
+        // Narrow phones (9:21) leave the line less room: it shrinks rather than run under the coin.
+        lineText->bestFit = true;
+        lineText->minSize = 28;
+        lineText->maxSize = 42;
         GameObject* coin = NewUi("Coin", banner, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-32, 0}, {96, 96});
         AddImage(coin, "icon_coin", Color::white());
         banner->SetActive(false);
@@ -208,7 +213,7 @@ private:
         AddText(NewUi("Label", fullTag, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}), "AD", 38, kNavy)->outlineColor =
             Color::clear();
 
-        GameObject* close = NewUi("HouseAdClose", full, {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {136, 136});
+        GameObject* close = NewUi("HouseAdClose", full, {1, 1}, {1, 1}, {1, 1}, {-40, -90}, {136, 136});
         AddImage(close, "circle", {1, 1, 1, 0.22f}, true);
         close->AddComponent<Button>()->onClick.AddListener([this] { CloseFullScreen(); });
         AddImage(NewCentred("Icon", close, {0, 0}, {72, 72}), "icon_close", Color::white());
@@ -219,7 +224,11 @@ private:
         GameObject* art = NewCentred("Art", full, {0, -40}, {420, 420});
         AddImage(art, "circle", kGreen);
         AddImage(NewCentred("Play", art, {16, 0}, {200, 200}), "icon_play", Color::white());
-        message_ = AddText(NewCentred("Message", full, {0, -380}, {980, 100}), "", 54, Color::white());
+        // Narrower than the narrowest phone's canvas (9:21 is about 940 units wide).
+        message_ = AddText(NewCentred("Message", full, {0, -380}, {860, 100}), "", 54, Color::white());
+        message_->bestFit = true;
+        message_->minSize = 34;
+        message_->maxSize = 54;
 
         GameObject* progress = NewCentred("Progress", full, {0, -540}, {760, 48});
         AddImage(progress, "panel_rounded", kTrack)->type = ImageType::Sliced;

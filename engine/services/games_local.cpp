@@ -2,8 +2,7 @@
 // file, and the two screens built with the UI toolkit.
 #include "engine/services/games_local.h"
 
-#include "engine/core/file_read.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/data_files.h"
+#include "engine/core/file_read.h"
 #include "engine/services/service_calls.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
@@ -83,14 +83,27 @@ void ShowScreen(const char* name, std::string_view title, const std::vector<std:
 
     Label("Title", window->transform(), title, 84, {0, -60}, {860, 120});
     if (rows.empty()) Label("Empty", window->transform(), emptyText, 52, {0, -420}, {820, 120});
-    float y = -220;
+    // The rows as a table: a plate under every other row, the first row in gold. Ten rows fit
+    // between the title and the close button.
+    float y = -200;
     int index = 0;
     for (const auto& [left, right] : rows) {
-        const std::string n = std::to_string(index++);
-        Label("Row" + n, window->transform(), left, 48, {-160, y}, {500, 90}, TextAnchor::MiddleLeft);
-        Label("Value" + n, window->transform(), right, 48, {270, y}, {300, 90}, TextAnchor::MiddleRight);
-        y -= 100;
-        if (y < -1100) break;  // what fits in the window
+        const std::string n = std::to_string(index);
+        if (index % 2 == 0) {
+            GameObject* plate = UiObject("Plate" + n, window->transform());
+            Place(plate, {0.5f, 1}, {0.5f, 1}, {0, y}, {840, 84});
+            auto* img = plate->AddComponent<Image>();
+            img->SetSprite("panel_rounded");
+            img->type = ImageType::Sliced;
+            img->pixelsPerUnitMultiplier = 2;
+            img->color = Color{1, 1, 1, 0.07f};
+            img->raycastTarget = false;
+        }
+        const Color ink = index == 0 ? Color{1.0f, 0.82f, 0.25f, 1} : Color::white();
+        Label("Row" + n, window->transform(), left, 46, {-170, y}, {460, 84}, TextAnchor::MiddleLeft)->color = ink;
+        Label("Value" + n, window->transform(), right, 46, {250, y}, {320, 84}, TextAnchor::MiddleRight)->color = ink;
+        y -= 88;
+        if (++index == 10) break;  // what fits in the window
     }
 
     GameObject* close = UiObject("GamesClose", window->transform());
@@ -160,6 +173,11 @@ void LocalGamesPlatform::ReportScore(long long score, std::string_view id, std::
     auto it = leaderboards_.find(id);
     if (it == leaderboards_.end()) leaderboards_.emplace(std::string(id), score);
     else if (score > it->second) it->second = score;
+    auto top = top_.find(id);
+    if (top == top_.end()) top = top_.emplace(std::string(id), std::vector<long long>{}).first;
+    std::vector<long long>& list = top->second;
+    list.insert(std::upper_bound(list.begin(), list.end(), score, std::greater<long long>()), score);
+    if (list.size() > kTopCount) list.resize(kTopCount);
     Save();
     Answer(std::move(done), true);
 }
@@ -174,8 +192,19 @@ void LocalGamesPlatform::ReportProgress(std::string_view id, double percent, std
 }
 
 void LocalGamesPlatform::ShowLeaderboardUI() {
+    // Every board's kept reports, best first; a board known only by its best (a file written
+    // before the lists were kept) shows that.
+    std::vector<long long> scores;
+    for (const auto& [id, best] : leaderboards_) {
+        const auto top = top_.find(id);
+        if (top == top_.end() || top->second.empty()) scores.push_back(best);
+        else scores.insert(scores.end(), top->second.begin(), top->second.end());
+    }
+    std::sort(scores.begin(), scores.end(), std::greater<long long>());
+    if (scores.size() > kTopCount) scores.resize(kTopCount);
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const auto& [id, best] : leaderboards_) rows.push_back({"1. " + playerName_, std::to_string(best)});
+    for (std::size_t i = 0; i < scores.size(); ++i)
+        rows.push_back({std::to_string(i + 1) + ". " + playerName_, std::to_string(scores[i])});
     ShowScreen(kLeaderboardScreen, "LEADERBOARD", rows, "NO SCORES YET");
 }
 
@@ -208,6 +237,16 @@ void LocalGamesPlatform::Load() {
     if (const auto lb = j.find("leaderboards"); lb != j.end() && lb->is_object())
         for (const auto& [id, v] : lb->items())
             if (v.is_number()) leaderboards_[id] = v.get<long long>();
+    if (const auto top = j.find("top"); top != j.end() && top->is_object())
+        for (const auto& [id, v] : top->items()) {
+            if (!v.is_array()) continue;
+            std::vector<long long> list;
+            for (const auto& s : v)
+                if (s.is_number()) list.push_back(s.get<long long>());
+            std::sort(list.begin(), list.end(), std::greater<long long>());
+            if (list.size() > kTopCount) list.resize(kTopCount);
+            top_[id] = std::move(list);
+        }
     if (const auto ach = j.find("achievements"); ach != j.end() && ach->is_object())
         for (const auto& [id, v] : ach->items())
             if (v.is_number()) achievements_[id] = v.get<double>();
@@ -220,6 +259,8 @@ void LocalGamesPlatform::Save() const {
     j["achievements"] = nlohmann::ordered_json::object();
     for (const auto& [id, v] : leaderboards_) j["leaderboards"][id] = v;
     for (const auto& [id, v] : achievements_) j["achievements"][id] = v;
+    j["top"] = nlohmann::ordered_json::object();
+    for (const auto& [id, v] : top_) j["top"][id] = v;
     // Written beside (never through a link planted there), then renamed over: a crash never
     // leaves half a file.
     std::string why;

@@ -4,13 +4,15 @@
 // Sign-in answers as told (`SetSignInAnswer`, default: accept) one frame after it is asked;
 // the player stays signed in for the run or until SignOut. Scores and achievement progress are
 // kept per id in a JSON file (the app's is <data dir>/games.json), written at every change:
-//   {"leaderboards":{"drelk_lb_best_0001":120},"achievements":{"drelk_ach_score050":100}}
-// A leaderboard keeps the best score reported; an achievement keeps its highest progress and
-// counts as unlocked at 100. Reports answer one frame later (false while signed out).
+//   {"leaderboards":{"drelk_lb_best_0001":120},"achievements":{"drelk_ach_score050":100},
+//    "top":{"drelk_lb_best_0001":[120,90,40]}}
+// A leaderboard keeps the best score reported, and the ten best reports ("top", best first) that
+// its screen lists; an achievement keeps its highest progress and counts as unlocked at 100.
+// Reports answer one frame later (false while signed out).
 //
 // The two screens are UI objects on an overlay canvas above everything ("GamesLeaderboard",
-// "GamesAchievements", each closed by its "GamesClose" button): the leaderboard lists this
-// player's best score per leaderboard, the achievements screen each achievement with its
+// "GamesAchievements", each closed by its "GamesClose" button): the leaderboard ranks this
+// player's ten best reported scores, the achievements screen each achievement with its
 // progress: first those listed with `ListAchievement` (by title, "LOCKED" until reported), then
 // any other reported id. Opening one closes the other.
 //
@@ -70,7 +72,10 @@ private:
     bool acceptSignIn_ = true;
     bool activated_ = false;
     bool authenticated_ = false;
+    /// Reports a leaderboard's screen lists.
+    static constexpr std::size_t kTopCount = 10;
     std::map<std::string, long long, std::less<>> leaderboards_;
+    std::map<std::string, std::vector<long long>, std::less<>> top_;  // best first
     std::map<std::string, double, std::less<>> achievements_;
     std::vector<std::pair<std::string, std::string>> listed_;  // id, title
     std::shared_ptr<LocalGamesPlatform*> self_ = std::make_shared<LocalGamesPlatform*>(this);

@@ -100,6 +100,61 @@ float Speaker(float x, float y) {
     return Union(box, cone);
 }
 
+// A five-pointed star centred at (cx, cy), points `outer` and notches `inner` from the centre,
+// one point straight up. Not an exact distance away from the edge, which one pixel of smoothing
+// does not need.
+float Star(float x, float y, float cx, float cy, float outer, float inner) {
+    const float a = std::atan2(x - cx, y - cy);  // 0 at the top point
+    const float sector = 2 * Mathf::PI / 5;
+    const float t = std::fabs(std::fmod(std::fabs(a) + sector / 2, sector) - sector / 2) / (sector / 2);  // 0 point .. 1 notch
+    const float edge = outer + (inner - outer) * t;
+    return (std::hypot(x - cx, y - cy) - edge) * 0.6f;
+}
+
+// The happy faces of the level-end banner, 256 px: a gold face with an outline and rosy cheeks,
+// and their own eyes and mouth. Coloured like the coin, so they show as drawn under a white
+// Image colour.
+const Color kFaceOutline{0.78f, 0.42f, 0.05f, 1}, kFace{1.0f, 0.8f, 0.2f, 1}, kFaceLight{1.0f, 0.9f, 0.5f, 1};
+const Color kCheek{1.0f, 0.5f, 0.45f, 0.55f}, kFeature{0.36f, 0.16f, 0.05f, 1}, kTongue{0.95f, 0.35f, 0.4f, 1};
+
+std::vector<Layer> FaceBase() {
+    return {{[](float x, float y) { return Circle(x, y, 128, 128, 124); }, kFaceOutline},
+            {[](float x, float y) { return Circle(x, y, 128, 130, 114); }, kFace},
+            {[](float x, float y) { return Subtract(Circle(x, y, 128, 130, 114), Circle(x, y, 140, 118, 108)); }, kFaceLight},
+            {[](float x, float y) { return Circle(x, y, 66, 104, 18); }, kCheek},
+            {[](float x, float y) { return Circle(x, y, 190, 104, 18); }, kCheek}};
+}
+
+// An open laughing mouth: the lower half of a disc, with a tongue in it.
+void OpenMouth(std::vector<Layer>& face, float r) {
+    face.push_back({[r](float x, float y) { return std::max(Circle(x, y, 128, 116, r), y - 116); }, kFeature});
+    face.push_back({[r](float x, float y) {
+                        return std::max(Circle(x, y, 128, 116 - r + 20, 26), std::max(Circle(x, y, 128, 116, r - 6), y - 116));
+                    },
+                    kTongue});
+}
+
+// A closed, smiling eye: the upper arc of a ring.
+float HappyEye(float x, float y, float cx, float cy) { return std::max(std::fabs(Circle(x, y, cx, cy, 20)) - 6, cy - y); }
+
+std::shared_ptr<Texture> Face(const std::string& name) {
+    std::vector<Layer> face = FaceBase();
+    if (name == "face_grin") {
+        face.push_back({[](float x, float y) { return Union(HappyEye(x, y, 90, 152), HappyEye(x, y, 166, 152)); }, kFeature});
+        OpenMouth(face, 60);
+    } else if (name == "face_wink") {
+        face.push_back({[](float x, float y) { return Union(Circle(x, y, 90, 160, 17), HappyEye(x, y, 166, 152)); }, kFeature});
+        // A wide smile line with a tongue poking out of its corner.
+        face.push_back({[](float x, float y) { return std::max(std::fabs(Circle(x, y, 128, 136, 64)) - 7, y - 112); }, kFeature});
+        face.push_back({[](float x, float y) { return std::max(Circle(x, y, 150, 70, 20), 84 - y); }, kTongue});
+    } else {  // face_star
+        face.push_back({[](float x, float y) { return Union(Star(x, y, 88, 158, 34, 15), Star(x, y, 168, 158, 34, 15)); },
+                        Color{0.95f, 0.3f, 0.25f, 1}});
+        OpenMouth(face, 54);
+    }
+    return Paint(256, 256, face);
+}
+
 struct Made {
     std::shared_ptr<Sprite> sprite;
     Vector4 border;
@@ -178,6 +233,8 @@ Made Make(const std::string& name) {
         tex = Paint(kIcon, kIcon, White([](float x, float y) {
                         return Convex(x, y, {{64, 116}, {16, 24}, {112, 24}}) - 4;
                     }));
+    } else if (name == "face_grin" || name == "face_wink" || name == "face_star") {
+        tex = Face(name);
     } else {
         return {};
     }
@@ -194,7 +251,8 @@ namespace Ui {
 const std::vector<std::string>& BuiltinSpriteNames() {
     static const std::vector<std::string> names = {"white",        "panel_rounded",  "panel_outline", "circle",
                                                    "icon_play",    "icon_home",      "icon_sound_on", "icon_sound_off",
-                                                   "icon_coin",    "icon_settings",  "icon_close",    "icon_arrow"};
+                                                   "icon_coin",    "icon_settings",  "icon_close",    "icon_arrow",
+                                                   "face_grin",    "face_wink",      "face_star"};
     return names;
 }
 

@@ -125,9 +125,9 @@ UiSystem* UiSystem::Existing() {
     return w ? w->FindSystem<UiSystem>() : nullptr;
 }
 
-UiFont& UiSystem::font() {
+UiFont& UiSystem::font(bool display) {
     if (Services().font)
-        if (UiFont* f = Services().font(world_)) return *f;
+        if (UiFont* f = Services().font(world_, display)) return *f;
     static FallbackFont fallback;
     return fallback;
 }
@@ -301,6 +301,19 @@ void UiSystem::ProcessPointer(const InputState& in) {
     }
 }
 
+void UiSystem::HandOverPointer(GameObject* to) {
+    if (!held_ || !to || event_.pointerPress.get() == to) return;
+    GameObject* from = event_.pointerPress.get();
+    GameObject* dragFrom = dragging_ ? event_.pointerDrag.get() : nullptr;
+    event_.pointerPress = to;
+    event_.pointerDrag = to;
+    clickEligible_ = false;
+    dragging_ = false;
+    Send<IPointerUpHandler>(from, [&](IPointerUpHandler& h) { h.OnPointerUp(event_); });
+    if (dragFrom && dragFrom != to) Send<IEndDragHandler>(dragFrom, [&](IEndDragHandler& h) { h.OnEndDrag(event_); });
+    Send<IPointerDownHandler>(to, [&](IPointerDownHandler& h) { h.OnPointerDown(event_); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Geometry
 // ---------------------------------------------------------------------------------------------
@@ -469,6 +482,9 @@ void EmitText(Emitter& out, UiFont& font, const Text& text, const UiSpace& space
     const int row = anchor / 3, column = anchor % 3;
     const float top = row == 0 ? r.y + r.height : (row == 1 ? r.y + r.height * 0.5f + blockHeight * 0.5f : r.y + blockHeight);
     const Color base = Mul(text.color, text.tint());
+    // Pixels to the em on screen: the size in canvas units times the map's scale.
+    const Affine2& m = space.toScreen;
+    const float pixelsPerEm = size * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     // Copies drawn under the text: the shadow, then the outline as offset copies.
     struct Copy {
         Vector2 shift;
@@ -501,12 +517,13 @@ void EmitText(Emitter& out, UiFont& font, const Text& text, const UiSpace& space
             const std::string& s = lines[i];
             for (std::size_t k = 0; k < s.size();) {
                 const char32_t ch = Utf8Next(s, k);
-                const UiFont::Glyph g = font.Get(ch);
+                // Drawn from the glyph made nearest the size on screen, placed by the layout's.
+                const UiFont::Glyph g = font.GetSized(ch, pixelsPerEm);
                 if (g.drawn) {
                     const float x0 = pen + g.offset.x * size, y0 = baseline + g.offset.y * size;
                     out.Emit({x0, y0, x0 + g.size.x * size, y0 + g.size.y * size, g.uvMin.x, g.uvMin.y, g.uvMax.x, g.uvMax.y});
                 }
-                pen += g.advance * size;
+                pen += font.Get(ch).advance * size;
             }
         }
     }
@@ -521,7 +538,7 @@ void BuildTree(UiSystem& ui, const GameObject& g, const UiSpace& space, Emitter&
         } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
             if (text->text.empty()) continue;
             const auto& layout = UiAccess::LayoutOf(*text);
-            EmitText(out, ui.font(), *text, space, layout.lines, layout.widths, layout.resolvedSize);
+            EmitText(out, ui.font(text->bold), *text, space, layout.lines, layout.widths, layout.resolvedSize);
         }
     }
     const Transform* t = g.transform();

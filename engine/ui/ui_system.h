@@ -29,7 +29,14 @@ public:
     };
     virtual ~UiFont() = default;
     /// Rasterises a new glyph into the atlas when the font has one (the texture's version moves).
+    /// Its advance is what text is laid out with.
     virtual Glyph Get(char32_t c) = 0;
+    /// The glyph to draw text `pixelsPerEm` pixels to the em with (a sharper one for big text
+    /// where the font keeps several sizes); metrics in ems, advance as Get's.
+    virtual Glyph GetSized(char32_t c, float pixelsPerEm) {
+        (void)pixelsPerEm;
+        return Get(c);
+    }
     virtual float lineHeight() const = 0;
     virtual float ascender() const = 0;
     /// nullptr when the font has no pixels (metrics only).
@@ -38,7 +45,8 @@ public:
 
 /// What the render module lends the UI; either may be null.
 struct UiServices {
-    UiFont* (*font)(World& world) = nullptr;
+    /// `display`: the bold face of titles and big texts (Text::bold).
+    UiFont* (*font)(World& world, bool display) = nullptr;
     /// World point to screen (x, y pixels; z metres in front of the main camera); false without
     /// a camera.
     bool (*worldToScreen)(World& world, Vector3 point, Vector3& screen) = nullptr;
@@ -78,14 +86,17 @@ public:
     void Layout();
     /// Dispatches the pointer events of this input (PreUpdate does it with the world's input).
     void ProcessPointer(const InputState& in);
+    /// The press in progress goes to `to` (Ui::HandOverPointer).
+    void HandOverPointer(GameObject* to);
     /// The topmost raycast-target graphic under a screen point, or nullptr.
     Graphic* Raycast(Vector2 screen) const;
     /// Root canvases in event and draw order: camera canvases, then overlays, each by
     /// sortingOrder (ties: joining order).
     void OrderedCanvases(std::vector<Canvas*>& out) const;
 
-    /// The font text is measured and drawn with (a metrics-only fallback without services).
-    UiFont& font();
+    /// The font text is measured and drawn with (a metrics-only fallback without services);
+    /// `display`: the bold face.
+    UiFont& font(bool display = false);
 
     /// Appends the geometry of a root canvas (screen pixels).
     void BuildCanvas(const Canvas& canvas, std::vector<UiVertex>& vertices, std::vector<UiDrawCommand>& commands);

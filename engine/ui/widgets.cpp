@@ -267,7 +267,7 @@ void WrapText(UiFont& font, const std::string& text, float size, float width, bo
 const Text::Layout& Text::Refresh() const {
     UiSystem* ui = UiSystem::Current();
     if (!ui) return layout_;
-    UiFont& font = ui->font();
+    UiFont& font = ui->font(bold);
     const RectTransform* rt = rectTransform();
     const Rect r = rt ? rt->rect() : Rect{};
     Layout& l = layout_;
@@ -329,10 +329,10 @@ Vector2 Text::preferredSize() const {
     if (!ui) return {};
     std::vector<std::string> lines;
     std::vector<float> widths;
-    WrapText(ui->font(), text, fontSize, 0, false, lines, widths);
+    WrapText(ui->font(bold), text, fontSize, 0, false, lines, widths);
     float w = 0;
     for (float x : widths) w = std::max(w, x);
-    const float h = ui->font().lineHeight() * fontSize * (lineSpacing * static_cast<float>(lines.size() - 1) + 1);
+    const float h = ui->font(bold).lineHeight() * fontSize * (lineSpacing * static_cast<float>(lines.size() - 1) + 1);
     return {w, h};
 }
 
@@ -613,6 +613,10 @@ const RectTransform* FindUi(const GameObject& g, const std::string& name) {
     return nullptr;
 }
 }  // namespace
+
+void HandOverPointer(GameObject* to) {
+    if (UiSystem* ui = UiSystem::Current()) ui->HandOverPointer(to);
+}
 
 bool ScreenCenterOf(const std::string& name, Vector2& screenPoint) {
     for (const GameObject* root : SceneRoots())

@@ -1,6 +1,8 @@
 #pragma once
 // A few hint images shown for a moment when the scene starts: after 2 s every hint appears at
-// once and fades out over the next 2 s, then its object is switched off.
+// once and fades out over the next 2 s, then its object is switched off. The hints only tell;
+// they never take a tap (a touch goes through them to what lies below), and they belong to the
+// menu and the run: once the game is over or the shop is open they are gone at once.
 #include <vector>
 
 #include "platform/engine/handle.h"
@@ -22,6 +24,7 @@ public:
     std::vector<Ref<Image>> images;
 
     void Start() override;
+    void Update() override;
 
     static void Describe(TypeBuilder<TutorialView>& t);
 

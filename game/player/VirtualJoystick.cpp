@@ -22,6 +22,7 @@ void VirtualJoystick::Start() {
     mainCam = Camera::main();
     InputDirection = Vector3::zero();
     Input::SetMultiTouchEnabled(false);
+    ShowRing(false);
 }
 
 void VirtualJoystick::OnPointerDown(PointerEventData& e) {
@@ -35,6 +36,12 @@ void VirtualJoystick::OnPointerUp(PointerEventData& e) {
     touchDown = false;
     InputDirection = Vector3::zero();
     if (RectTransform* knob = jsImg ? jsImg->rectTransform() : nullptr) knob->anchoredPosition = {0, 0};
+    ShowRing(false);
+}
+
+void VirtualJoystick::ShowRing(bool on) {
+    for (Image* image : {bgImg.get(), jsImg.get()})
+        if (image && image->enabled() != on) image->SetEnabled(on);
 }
 
 namespace {
@@ -56,6 +63,7 @@ bool MayStartGame() {
 void VirtualJoystick::OnDisable() { touchDown = false; }
 
 void VirtualJoystick::Update() {
+    if (GlobalData::isGameOver) ShowRing(false);
     // A touch that came down while no game could start (the boss introduction) starts one as
     // soon as it may, without waiting for the finger to move.
     if (touchDown && Input::GetMouseButton(0) && MayStartGame()) Controller::self()->gameController->DoPlay();
@@ -65,6 +73,7 @@ void VirtualJoystick::Step(Vector2 screenPosition) {
     RectTransform* knob = jsImg ? jsImg->rectTransform() : nullptr;
     if (Input::GetMouseButtonDown(0)) {
         PlaceAt(screenPosition);
+        ShowRing(!GlobalData::isGameOver);
         if (knob) startPosition = knob->anchoredPosition;
     }
     // Measured before the knob moves for this event: the strength trails the finger by one event.

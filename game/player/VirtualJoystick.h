@@ -10,6 +10,9 @@
 // `jstick` is the root of the drawn joystick (moved to the touch point), `bgImg` its base (its
 // rectangle gives the input area and the scale) and `jsImg` the knob inside the base.
 //
+// The ring (base and knob) is drawn only while a finger is down and the game is not over, so
+// it never stays behind on the menu or over the results.
+//
 // Strength lags one event behind the finger: it is measured before the knob moves for the
 // event, so the touch's first event reads 0.
 #include "platform/engine/handle.h"
@@ -51,7 +54,8 @@ public:
     void OnDrag(PointerEventData& e) override;
     /// Direction zero and the knob back to the centre; `distance` keeps its value.
     void OnPointerUp(PointerEventData& e) override;
-    /// A touch still down once a game may start (the boss introduction has ended) starts it.
+    /// A touch still down once a game may start (the boss introduction has ended) starts it;
+    /// the ring leaves the screen once the game is over (the finger may still be down).
     void Update() override;
     /// Forgets the touch (the HUD restarts the joystick).
     void OnDisable() override;
@@ -62,6 +66,8 @@ private:
     void Step(Vector2 screenPosition);
     // Puts the joystick's root under the finger.
     void PlaceAt(Vector2 screenPosition);
+    // Draws or hides the base and the knob.
+    void ShowRing(bool on);
 };
 
 }  // namespace drelk

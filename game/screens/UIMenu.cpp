@@ -59,10 +59,19 @@ void UIMenu::UpdateLevelUI() {
 
 void UIMenu::OpenSettingsButton() {
     if (settingsMoreButton) settingsMoreButton->SetActive(!settingsMoreButton->activeSelf());
+    ShowLogoUnlessCovered();
 }
 
 void UIMenu::CloseSettingsButton() {
     if (settingsMoreButton) settingsMoreButton->SetActive(false);
+    ShowLogoUnlessCovered();
+}
+
+void UIMenu::ShowLogoUnlessCovered() {
+    // The drop-down hangs over the title: the logo steps aside while it is open (and stays
+    // hidden on a boss level, where the boss banner takes its place).
+    const bool open = settingsMoreButton && settingsMoreButton->activeSelf();
+    if (logo) logo->SetActive(!open && !LevelController::IsBossLevel());
 }
 
 void UIMenu::ShowHome() {

@@ -68,6 +68,7 @@ public:
     static void Describe(TypeBuilder<UIMenu>& t);
 
 private:
+    void ShowLogoUnlessCovered();
     static inline GameStatic<Ref<UIMenu>> instance_;
 };
 

@@ -10,12 +10,14 @@
 #include "game/screens/UIGamePlayScore.h"
 #include "game/screens/UIMenu.h"
 #include "game/screens/UIPage.h"
+#include "game/screens/UIPlayHold.h"
+#include "game/screens/UIProductPrice.h"
 #include "game/screens/UIScore.h"
 #include "platform/engine/registry.h"
 
 namespace drelk {
 void RegisterScreenTypes(Registry& registry) {
     registry.AddTypes<UIPage, UIMenu, UIButton, UIGamePlay, UIGameOver, UIGamePlayScore, UIGameOverScore,
-                      UIGamePlayCurrency, UIScore, UIGameInfo, ScoreManager, UISound>();
+                      UIGamePlayCurrency, UIScore, UIGameInfo, ScoreManager, UISound, UIPlayHold, UIProductPrice>();
 }
 }  // namespace drelk

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/flow/GlobalData.h"
 #include "platform/engine/time.h"
 
 namespace drelk {
@@ -15,6 +16,9 @@ void ComboMessageView::Describe(TypeBuilder<ComboMessageView>& t) {
 }
 
 void ComboMessageView::Show(std::string msg) {
+    // A kill that lands after the level ended (a ragdoll rolling into another) scores no banner
+    // over the results.
+    if (GlobalData::isGameOver) return;
     dt = 0;
     if (message) message->SetText(msg);
     gameObject()->SetActive(true);
@@ -22,7 +26,8 @@ void ComboMessageView::Show(std::string msg) {
 }
 
 void ComboMessageView::Update() {
-    if (dt < 1) dt += Time::deltaTime() / kShowDuration;
+    if (GlobalData::isGameOver) Hide();  // the banner belongs to play, not to its results
+    else if (dt < 1) dt += Time::deltaTime() / kShowDuration;
     else Hide();
 }
 

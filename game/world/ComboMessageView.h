@@ -1,6 +1,7 @@
 #pragma once
 // The combo banner: shows a text such as "DOUBLE KILL!! x2" for 2.5 seconds after the last Show,
-// replaying its entry animation each time, then hides itself.
+// replaying its entry animation each time, then hides itself. It belongs to play: it hides the
+// moment the game is over and does not show after that.
 #include <string>
 
 #include "platform/animation.h"

@@ -1,5 +1,7 @@
 #include "game/world/PointPopUpView.h"
 
+#include "game/flow/GlobalData.h"
+
 namespace drelk {
 
 void PointPopUpView::Describe(TypeBuilder<PointPopUpView>& t) {
@@ -7,5 +9,9 @@ void PointPopUpView::Describe(TypeBuilder<PointPopUpView>& t) {
 }
 
 void PointPopUpView::Disable() { gameObject()->SetActive(false); }
+
+void PointPopUpView::Update() {
+    if (GlobalData::isGameOver) Disable();
+}
 
 }  // namespace drelk

@@ -13,6 +13,8 @@ public:
     Ref<TextMesh> text;
 
     void Disable();
+    /// A pop-up still rising when the level ends goes with play, not over the results.
+    void Update() override;
 
     static void Describe(TypeBuilder<PointPopUpView>& t);
 };

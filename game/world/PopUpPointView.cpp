@@ -1,6 +1,7 @@
 #include "game/world/PopUpPointView.h"
 
 #include "game/audio/SoundManager.h"
+#include "game/flow/GlobalData.h"
 
 namespace drelk {
 
@@ -11,5 +12,9 @@ void PopUpPointView::Describe(TypeBuilder<PopUpPointView>& t) {
 void PopUpPointView::OnEnable() { SoundManager::PlaySound(sound.get()); }
 
 void PopUpPointView::Deactivate() { gameObject()->SetActive(false); }
+
+void PopUpPointView::Update() {
+    if (GlobalData::isGameOver) Deactivate();
+}
 
 }  // namespace drelk

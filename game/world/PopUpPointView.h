@@ -17,6 +17,8 @@ public:
 
     void OnEnable() override;
     void Deactivate();
+    /// A pop-up still rising when the level ends goes with play, not over the results.
+    void Update() override;
 
     static void Describe(TypeBuilder<PopUpPointView>& t);
 };

@@ -109,5 +109,24 @@ TEST_F(LocalGamesTest, ListedAchievementsShowByTitleAlsoWhileLocked) {
                                                                     "LOCKED", "ach_other", "UNLOCKED", "CLOSE"}));
 }
 
+TEST_F(LocalGamesTest, TheLeaderboardRanksTheTenBestReportsKeptAcrossRuns) {
+    {
+        LocalGamesPlatform p(file);
+        p.SetPlayerName("ALEX");
+        ASSERT_TRUE(SignIn(p));
+        for (const long long s : {120LL, 80LL, 130LL, 5LL, 7LL, 300LL, 1LL, 2LL, 3LL, 4LL, 6LL, 250LL})
+            p.ReportScore(s, "board", nullptr);
+    }
+    LocalGamesPlatform next(file);
+    next.SetPlayerName("ALEX");
+    EXPECT_EQ(next.BestScore("board"), 300);
+    next.ShowLeaderboardUI();
+    // Best first, ten rows: the two lowest of the twelve reports fall off the end.
+    const std::vector<std::string> want = {"LEADERBOARD", "1. ALEX", "300", "2. ALEX", "250", "3. ALEX", "130",
+                                           "4. ALEX",     "120",     "5. ALEX", "80", "6. ALEX", "7",   "7. ALEX",
+                                           "6",           "8. ALEX", "5",    "9. ALEX", "4", "10. ALEX", "3", "CLOSE"};
+    EXPECT_EQ(Texts("GamesLeaderboard"), want);
+}
+
 }  // namespace
 }  // namespace drelk

@@ -131,7 +131,7 @@ TEST_F(UiDrawing, ARoundedPanelKeepsItsCornersAndALabelDrawsInside) {
 // Every built-in sprite in a grid, tinted per row, written as a PNG; each must draw some of its
 // cell and leave some of it clear (except the plain white one).
 TEST_F(UiDrawing, TheBuiltinSpritesInAGrid) {
-    Resize(720, 560);
+    Resize(720, 740);  // four rows of four cells
     MakeCamera({0, 0, -10}, {0, 0, 0}, kBackground);
     GameObject* canvas = Canvas_();
     GameObject* grid = world.NewObject("Grid", canvas->transform());
