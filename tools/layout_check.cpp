@@ -515,7 +515,7 @@ bool FinishLevel(Game& g, bool success, bool everyOffer = false) {
             if (offer) offer->SetActive(true);
         g.Seconds(0.1f);
     }
-    return GlobalData::isGameOver;
+    return static_cast<bool>(GlobalData::isGameOver);
 }
 
 bool OpenShop(Game& g) {
@@ -586,7 +586,7 @@ std::vector<Moment> Moments() {
              g.Seconds(0.8f);
              if (LevelController* level = Level(); level && level->comboMessage) level->comboMessage->Show("DOUBLE KILL!! x2");
              g.Seconds(0.5f);
-             return GlobalData::isInGamePlay;
+             return static_cast<bool>(GlobalData::isInGamePlay);
          }},
         {"at the finish", ScreenRules{0, 0, 0, true, true, false, false}, LocalAds::Mode::Ready, nullptr,
          [](Game& g) {
@@ -601,7 +601,7 @@ std::vector<Moment> Moments() {
              if (!finish || !pc || !GlobalData::isInGamePlay) return false;
              pc->transform()->SetPosition(finish->transform()->position() + Vector3{0, 0.6f, -7});
              g.Seconds(1.5f);
-             return GlobalData::isInGamePlay;
+             return static_cast<bool>(GlobalData::isInGamePlay);
          }},
         {"won, banner", page, LocalAds::Mode::Ready, nullptr,
          [](Game& g) {
@@ -612,7 +612,7 @@ std::vector<Moment> Moments() {
              level->OnLevelFinish(true);
              g.Release();
              g.Seconds(0.7f);  // the banner's face and caption are up
-             return GlobalData::isGameOver;
+             return static_cast<bool>(GlobalData::isGameOver);
          }},
         {"won, coin offer", page, LocalAds::Mode::Ready, nullptr, [](Game& g) { return FinishLevel(g, true); }},
         {"won", page, LocalAds::Mode::None, nullptr, [](Game& g) { return FinishLevel(g, true, true); }},
