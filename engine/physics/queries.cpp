@@ -20,7 +20,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     const Vector3 d = direction.normalized();
     const float length = std::min(maxDistance, kLongestRay);
     if (d == Vector3{} || !(length > 0)) return false;
-    Sync();
+    SyncMoved();
     struct Nearest final : btCollisionWorld::RayResultCallback {
         PhysicsWorld& w;
         int mask;
@@ -64,7 +64,7 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistan
     const Vector3 d = direction.normalized();
     const float length = std::min(maxDistance, kLongestRay);
     if (d == Vector3{} || !(length > 0)) return;
-    Sync();
+    SyncMoved();
     struct Found {
         int slot;
         float fraction;
@@ -116,7 +116,7 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistan
 
 void PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask, std::vector<Collider*>& out) {
     if (!(radius >= 0)) return;
-    Sync();
+    SyncMoved();
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
