@@ -23,6 +23,10 @@ public:
     /// Registers the engine's and the game's types and loads the content folder. False with
     /// `errors` filled when the content is refused (nothing is loaded then).
     [[nodiscard]] bool LoadContent(const std::string& dir, std::vector<std::string>& errors);
+    /// True: every sound is rendered while loading, so one too loud or silent refuses the
+    /// content (the content check). False (the game): sounds are parsed at load and rendered in
+    /// the background or when first played.
+    void SetSoundsRenderedAtLoad(bool on) { soundsAtLoad_ = on; }
     /// Uses `store` (not owned) as the settings store.
     void UseSettings(SettingsStore* store) { world_.SetSettings(store); }
     /// Names that the built scene uses but the content lacks (an audio source's sound, ...).
@@ -46,6 +50,7 @@ private:
     World world_;
     Content content_;
     std::function<void(double, InputState&)> inputSource_;
+    bool soundsAtLoad_ = false;
 };
 
 /// The shipped content folder: beside the executable (packaged builds), else the source tree's.

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argc == 2 ? argv[1] : drelk::DefaultContentDir(argv[0]);
     drelk::Session session;
+    session.SetSoundsRenderedAtLoad(true);  // a sound too loud or silent is a content fault
     std::vector<std::string> errors;
     if (!session.LoadContent(dir, errors)) {
         std::fprintf(stderr, "content check: %s refused (%zu fault%s):\n", dir.c_str(), errors.size(), errors.size() == 1 ? "" : "s");

@@ -49,7 +49,10 @@ public:
         if (slot >= 0) return;
         slot = static_cast<int>(list.size());
         list.push_back(&c);
+        ++joins;
     }
+    /// Bumped whenever a component joins a list (the renderer uploads what is new then).
+    std::uint32_t joins = 0;
     template <class T>
     void Leave(std::vector<T*>& list, T& c, int& slot);
 

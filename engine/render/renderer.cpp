@@ -187,8 +187,9 @@ struct Renderer::Impl {
         GLint lightViewProj = -1, shadowMap = -1, shadow = -1;
         std::uint32_t cameraStamp = 0;  // which camera pass its per-camera uniforms belong to
     };
-    // Variants by kind and fog mode, compiled when first used (Init compiles the fog-less ones
-    // to find a broken source at once).
+    // Variants by kind and fog mode, every one compiled by Init and drawn with once there, so
+    // the driver's own compile on first draw happens at start, not when a level first shows fog
+    // or a textured prop.
     ProgramInfo programs[shaders::kProgramCount][shaders::kFogModes];
     bool programFailed = false;
     bool shadowFailed = false;  // the GL has no depth-texture target: no shadows, said once
@@ -236,6 +237,11 @@ struct Renderer::Impl {
     void DrawUi(const Camera* cam, int width, int height);
 
     bool Init(std::string& error);
+    void WarmPrograms();
+    /// Uploads the meshes and textures of every drawable once the lists changed (a level was
+    /// built, a prop spawned), whether in view or not: what comes into view later is ready.
+    void UploadNew(RenderWorld& rw);
+    std::uint32_t uploadedJoins = ~0u;
     void Shutdown();
     bool CompileProgram(int kind, int fog, std::string& error);
     ProgramInfo* ProgramFor(int kind);
@@ -346,6 +352,7 @@ Renderer::Impl::ProgramInfo* Renderer::Impl::ProgramFor(int kind) {
     if (p.id != 0) return &p;
     if (programFailed) return nullptr;
     std::string error;
+    ++stats.compiles;
     if (!CompileProgram(kind, fogMode, error)) {
         // Init compiled every kind already, so this is the driver refusing a fog variant: say
         // so once and draw what can be drawn.
@@ -380,6 +387,17 @@ bool Renderer::Impl::Init(std::string& error) {
             return false;
         }
     }
+    // The fog variants: a driver that refuses one draws that level without it (ProgramFor).
+    for (int fog = 1; fog < shaders::kFogModes; ++fog)
+        for (int kind = 0; kind < shaders::kProgramCount; ++kind) {
+            std::string why;
+            if (!CompileProgram(kind, fog, why)) {
+                programFailed = true;
+                Debug::LogError("Renderer: " + why);
+                fog = shaders::kFogModes;
+                break;
+            }
+        }
     glUseProgram(0);
     boundProgram = 0;
     glGenBuffers(1, &instanceVbo);
@@ -409,6 +427,7 @@ bool Renderer::Impl::Init(std::string& error) {
         return false;
     }
     UseRendererForUi();
+    WarmPrograms();
 
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "GL error " + std::to_string(e) + " while making the renderer's buffers";
@@ -417,6 +436,57 @@ bool Renderer::Impl::Init(std::string& error) {
     }
     ready = true;
     return true;
+}
+
+void Renderer::Impl::WarmPrograms() {
+    // One triangle per program into a single scissored pixel of whatever is bound (the first
+    // frame clears it): drivers that compile their real code at the first draw do it now.
+    const StreamVertex tri[3] = {{{-1, -1, 0}, {0, 0}, {255, 255, 255, 255}},
+                                 {{1, -1, 0}, {1, 0}, {255, 255, 255, 255}},
+                                 {{0, 1, 0}, {0, 1}, {255, 255, 255, 255}}};
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STREAM_DRAW);
+    streamCapacity = sizeof tri;
+    glBindVertexArray(streamVao);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    for (int blended = 0; blended < 2; ++blended) {
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        for (auto& byFog : programs)
+            for (const ProgramInfo& p : byFog) {
+                if (!p.id) continue;
+                glUseProgram(p.id);
+                glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+            }
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    boundProgram = 0;
+}
+
+void Renderer::Impl::UploadNew(RenderWorld& rw) {
+    if (rw.joins == uploadedJoins) return;
+    uploadedJoins = rw.joins;
+    for (MeshRenderer* r : rw.meshRenderers) {
+        const MeshFilter* filter = r->gameObject()->GetComponent<MeshFilter>();
+        if (filter && filter->mesh && !filter->mesh->vertices.empty()) MeshFor(filter->mesh);
+        for (const std::shared_ptr<Material>& m : r->sharedMaterials)
+            if (m && m->mainTexture) TextureFor(m->mainTexture);
+    }
+    for (SpriteRenderer* s : rw.sprites)
+        if (s->sprite) TextureFor(s->sprite->texture);
+    boundTexture = ~0u;
 }
 
 void Renderer::Impl::Shutdown() {
@@ -435,6 +505,7 @@ void Renderer::Impl::Shutdown() {
         ui.Shutdown(true);
         programFailed = false;
         ready = false;
+        uploadedJoins = ~0u;
         return;
     }
     for (auto& byFog : programs)
@@ -443,6 +514,7 @@ void Renderer::Impl::Shutdown() {
             p = ProgramInfo{};
         }
     programFailed = false;
+    uploadedJoins = ~0u;
     for (auto& [key, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -476,6 +548,7 @@ const GpuMesh* Renderer::Impl::MeshFor(const std::shared_ptr<const Mesh>& mesh) 
     const Mesh& m = *mesh;
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
+    ++stats.uploads;
     GpuMesh gm;
     const std::size_t n = m.vertices.size();
     const bool hasNormals = m.normals.size() == n, hasUv = m.uv.size() == n, hasColors = m.colors.size() == n;
@@ -557,6 +630,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& texture) {
     GpuTexture& t = textures[texture.get()];
     if (t.id != 0 && !t.source.expired() && t.version == texture->version()) return t.id;
     if (t.id == 0) glGenTextures(1, &t.id);
+    ++stats.uploads;
     t.source = texture;
     t.version = texture->version();
     glBindTexture(GL_TEXTURE_2D, t.id);
@@ -1070,6 +1144,7 @@ void Renderer::Impl::Render(int width, int height) {
         sweepCountdown = 120;
         Sweep();
     }
+    UploadNew(rw);
     // Nothing is assumed of the state other code left behind.
     boundProgram = ~0u;
     blendState = cullState = depthWrite = -1;

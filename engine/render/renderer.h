@@ -60,6 +60,8 @@ public:
         int drawCalls = 0;      ///< glDraw* calls in the last Render
         int triangles = 0;      ///< triangles submitted in the last Render
         int meshInstances = 0;  ///< mesh submeshes drawn (before instancing)
+        int uploads = 0;        ///< meshes and textures sent to the GPU in the last Render
+        int compiles = 0;       ///< shader variants compiled in the last Render (Init makes them all)
     };
     const Stats& stats() const;
     int drawCalls() const { return stats().drawCalls; }
