@@ -2,6 +2,7 @@
 // by the next one without a step, and a query in a world where nothing changed looks at no
 // record at all.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/physics_fixture.h"
 
@@ -167,6 +168,71 @@ TEST_F(QueryTest, StillWorldQueriesLookAtNoRecord) {
     EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
     Physics::Raycast({0, 10, 0}, Vector3::down(), hit);
     EXPECT_EQ(physics().recordVisits(), before + 3);
+}
+
+// Where a ray meets each kind of shape, turned and scaled, and rays that start inside.
+TEST_F(QueryTest, RaysMeetEveryShapeWhereItIs) {
+    enum class Kind { Box, Sphere, Capsule };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Vector3 euler, scale;
+        Vector3 origin, direction;
+        float distance;  // < 0: no hit
+        Vector3 normal;
+    };
+    const float diagonal = 0.5f * std::sqrt(2.0f);  // half a unit box's diagonal
+    const Case cases[] = {
+        {"box from above", Kind::Box, {}, {1, 1, 1}, {0, 5, 0}, {0, -1, 0}, 4.5f, {0, 1, 0}},
+        {"box from the side", Kind::Box, {}, {1, 1, 1}, {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
+        {"box turned onto its edge", Kind::Box, {0, 0, 45}, {1, 1, 1}, {0, 5, 0}, {0, -1, 0}, 5 - diagonal,
+         {0, 0, 0}},
+        {"box scaled", Kind::Box, {}, {1, 4, 1}, {0, 5, 0}, {0, -1, 0}, 3.0f, {0, 1, 0}},
+        {"box missed", Kind::Box, {}, {1, 1, 1}, {0.6f, 5, 0}, {0, -1, 0}, -1, {}},
+        {"box from inside", Kind::Box, {}, {1, 1, 1}, {0, 0.2f, 0}, {0, -1, 0}, -1, {}},
+        {"sphere from above", Kind::Sphere, {}, {1, 1, 1}, {0, 5, 0}, {0, -1, 0}, 4.5f, {0, 1, 0}},
+        {"sphere slant", Kind::Sphere, {}, {1, 1, 1}, {-5, 5, 0}, {1, -1, 0}, 5 * std::sqrt(2.0f) - 0.5f,
+         {-diagonal, diagonal, 0}},
+        {"sphere scaled", Kind::Sphere, {}, {2, 2, 2}, {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+        {"sphere from inside", Kind::Sphere, {}, {1, 1, 1}, {0, 0.1f, 0}, {0, 1, 0}, -1, {}},
+        {"capsule from above", Kind::Capsule, {}, {1, 1, 1}, {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = Object("Shape", {0, 0, 0});
+        g->transform()->SetRotation(Quaternion::Euler(c.euler));
+        g->transform()->SetLocalScale(c.scale);
+        switch (c.kind) {
+            case Kind::Box:
+                AddBox(g);
+                break;
+            case Kind::Sphere:
+                g->AddComponent<SphereCollider>()->radius = 0.5f;
+                break;
+            case Kind::Capsule: {
+                auto* capsule = g->AddComponent<CapsuleCollider>();
+                capsule->radius = 0.5f;
+                capsule->height = 2;
+                break;
+            }
+        }
+        Activate(g);
+        RaycastHit hit;
+        const bool found = Physics::Raycast(c.origin, c.direction, hit);
+        const std::vector<RaycastHit> all = Physics::RaycastAll(c.origin, c.direction);
+        if (c.distance < 0) {
+            EXPECT_FALSE(found);
+            EXPECT_TRUE(all.empty());
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_NEAR(all[0].distance, hit.distance, 1e-5f);
+            if (c.normal.sqrMagnitude() > 0) EXPECT_LT((hit.normal - c.normal).magnitude(), 1e-2f);
+            EXPECT_NEAR(hit.normal.magnitude(), 1, 1e-3f);
+        }
+        DestroyImmediate(g);
+    }
 }
 
 }  // namespace
