@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -65,6 +66,22 @@ public:
     /// A procedural model mesh, shared by every renderer asking for the same one; nullptr (and
     /// an error line) for an unknown kind.
     std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments);
+    /// How a model mesh is drawn: a white mesh of unit size shared by every model of its kind and
+    /// segments, scaled by `scale` and tinted by `color` per instance, so boxes (spheres,
+    /// cylinders, cones) of every size and colour draw in one instanced batch. Exact for these
+    /// kinds (the lit shader's normals follow any scale); capsules keep their own mesh, as their
+    /// caps do not scale. Only for untextured materials: a model's uvs run in metres.
+    struct ModelForm {
+        std::shared_ptr<const Mesh> unit;
+        Vector3 scale{1, 1, 1};
+        Color color = Color::white();
+    };
+    /// The form of a mesh made by Model, or nullptr.
+    const ModelForm* FormOf(const Mesh* mesh) const {
+        if (forms_.empty() || !mesh) return nullptr;
+        const auto it = forms_.find(mesh);
+        return it == forms_.end() ? nullptr : &it->second;
+    }
     /// Loaded textures by path (nullptr entries remember failures, so a missing file logs once).
     std::shared_ptr<Texture> LoadTexture(const std::string& path);
     /// The glyph atlas of DejaVu Sans (made on first use).
@@ -80,7 +97,9 @@ private:
 
     World& world_;
     std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
-    std::map<std::string, std::shared_ptr<const Mesh>> models_;
+    std::map<std::string, std::shared_ptr<const Mesh>> models_;  // never shrinks: forms_ keys stay valid
+    std::map<std::string, std::shared_ptr<const Mesh>> units_;
+    std::unordered_map<const Mesh*, ModelForm> forms_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::shared_ptr<Material> defaultMaterial_, particleMaterial_, spriteMaterial_;
     std::unique_ptr<GlyphAtlas> glyphs_;

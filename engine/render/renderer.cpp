@@ -53,11 +53,18 @@ static_assert(sizeof(Instance) == 64);
 
 constexpr GLuint kInstanceAttrib = 4;
 
+// Meshes up to this many triangles keep a CPU copy: drawn once in a frame (a cut piece, a
+// one-off prop), they are merged into one buffer with the other such meshes instead of costing
+// a draw call each (and another in the shadow pass).
+constexpr std::size_t kMergeTriangles = 300;
+
 struct GpuMesh {
     std::weak_ptr<const Mesh> source;
     GLuint vao = 0, vbo = 0, ibo = 0;
     struct Range { std::uint32_t first, count; };
     std::vector<Range> submeshes;
+    std::vector<MeshVertex> cpuVertices;  // small meshes only (kMergeTriangles)
+    std::vector<std::uint32_t> cpuIndices;
     Vector3 center{};
     float radius = 0;
 };
@@ -167,6 +174,17 @@ struct Plane {
 
 }  // namespace
 
+namespace {
+// A model is drawn as its shared unit form unless a material reads its uvs (textured or fill).
+const RenderWorld::ModelForm* FormFor(const RenderWorld& rw, const MeshRenderer& r, const Mesh& mesh) {
+    const RenderWorld::ModelForm* form = rw.FormOf(&mesh);
+    if (!form) return nullptr;
+    for (const std::shared_ptr<Material>& m : r.sharedMaterials)
+        if (m && (m->mainTexture || m->shader().id() == 3)) return nullptr;
+    return form;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Impl
 // ---------------------------------------------------------------------------------------------
@@ -207,6 +225,16 @@ struct Renderer::Impl {
     std::vector<Batch> opaqueBatches, transparentBatches;
     std::vector<Instance> instances;
     std::vector<StreamVertex> stream;
+    // The merged small meshes of the camera pass: one vertex and index buffer, submesh 0 lit,
+    // 1 unlit, drawn through the instanced path with one identity instance.
+    GpuMesh merged;
+    std::vector<MeshVertex> mergedVertices;
+    std::vector<std::uint32_t> mergedIndices[2];
+    std::vector<std::uint32_t> mergedAll;
+    Item mergedKeys[2];
+    std::size_t mergedVertexCapacity = 0, mergedIndexCapacity = 0;
+    bool MergeItem(const Item& it);
+    void FinishMerged(std::vector<Batch>& out);
     std::vector<Camera*> cameras;
     std::vector<std::uint32_t> particleOrder;
     std::vector<float> particleDepth;
@@ -414,6 +442,29 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindVertexArray(0);
     glVertexAttrib3f(1, 0, 1, 0);
 
+    glGenVertexArrays(1, &merged.vao);
+    glGenBuffers(1, &merged.vbo);
+    glGenBuffers(1, &merged.ibo);
+    glBindVertexArray(merged.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, merged.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged.ibo);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint k = 0; k < 4; ++k) {
+        glEnableVertexAttribArray(kInstanceAttrib + k);
+        glVertexAttribPointer(kInstanceAttrib + k, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(k * 16));
+        glVertexAttribDivisor(kInstanceAttrib + k, 1);
+    }
+    glBindVertexArray(0);
+    merged.submeshes = {{0, 0}, {0, 0}};
+
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -480,7 +531,10 @@ void Renderer::Impl::UploadNew(RenderWorld& rw) {
     uploadedJoins = rw.joins;
     for (MeshRenderer* r : rw.meshRenderers) {
         const MeshFilter* filter = r->gameObject()->GetComponent<MeshFilter>();
-        if (filter && filter->mesh && !filter->mesh->vertices.empty()) MeshFor(filter->mesh);
+        if (filter && filter->mesh && !filter->mesh->vertices.empty()) {
+            const RenderWorld::ModelForm* form = FormFor(rw, *r, *filter->mesh);
+            MeshFor(form ? form->unit : filter->mesh);
+        }
         for (const std::shared_ptr<Material>& m : r->sharedMaterials)
             if (m && m->mainTexture) TextureFor(m->mainTexture);
     }
@@ -500,6 +554,8 @@ void Renderer::Impl::Shutdown() {
         meshes.clear();
         textures.clear();
         instanceVbo = streamVbo = streamVao = whiteTexture = 0;
+        merged.vao = merged.vbo = merged.ibo = 0;
+        mergedVertexCapacity = mergedIndexCapacity = 0;
         shadowFbo = shadowTexture = 0;
         instanceCapacity = streamCapacity = 0;
         ui.Shutdown(true);
@@ -527,6 +583,11 @@ void Renderer::Impl::Shutdown() {
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     shadowFbo = shadowTexture = 0;
     shadowFailed = false;
+    if (merged.vao) glDeleteVertexArrays(1, &merged.vao);
+    if (merged.vbo) glDeleteBuffers(1, &merged.vbo);
+    if (merged.ibo) glDeleteBuffers(1, &merged.ibo);
+    merged.vao = merged.vbo = merged.ibo = 0;
+    mergedVertexCapacity = mergedIndexCapacity = 0;
     if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
     if (streamVbo) glDeleteBuffers(1, &streamVbo);
     if (streamVao) glDeleteVertexArrays(1, &streamVao);
@@ -618,6 +679,10 @@ const GpuMesh* Renderer::Impl::MeshFor(const std::shared_ptr<const Mesh>& mesh) 
     }
     glBindVertexArray(0);
     gm.source = mesh;
+    if (indices.size() <= kMergeTriangles * 3) {
+        gm.cpuVertices = std::move(vertices);
+        gm.cpuIndices = std::move(indices);
+    }
     GpuMesh& stored = meshes[mesh.get()];
     stored = std::move(gm);
     return &stored;
@@ -745,8 +810,10 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
         if (((cam.cullingMask >> g->layer()) & 1) == 0) continue;
         const MeshFilter* filter = g->GetComponent<MeshFilter>();
         if (!filter || !filter->mesh || filter->mesh->vertices.empty()) continue;
-        const GpuMesh* gm = MeshFor(filter->mesh);
-        const Matrix4x4 pose = g->transform()->localToWorldMatrix();
+        const RenderWorld::ModelForm* form = FormFor(rw, *r, *filter->mesh);
+        const GpuMesh* gm = MeshFor(form ? form->unit : filter->mesh);
+        Matrix4x4 pose = g->transform()->localToWorldMatrix();
+        if (form) pose = pose * Matrix4x4::TRS({}, Quaternion::identity(), form->scale);
         const Vector3 center = pose.MultiplyPoint3x4(gm->center);
         const float scale = std::max({Vector3{pose.m[0][0], pose.m[0][1], pose.m[0][2]}.magnitude(),
                                       Vector3{pose.m[1][0], pose.m[1][1], pose.m[1][2]}.magnitude(),
@@ -764,6 +831,7 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
             const Material* m = slots == 0 ? nullptr : r->sharedMaterials[std::min<std::size_t>(s, slots - 1)].get();
             if (!m) m = &fallback;
             Item& it = NewItem(*m, true);
+            if (form) it.color = Mul(it.color, form->color);
             it.mesh = gm;
             it.submesh = s;
             it.cull = mirrored ? kCullFrontCcw : kCullFrontCw;
@@ -826,9 +894,105 @@ void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
     }
 }
 
+bool Renderer::Impl::MergeItem(const Item& it) {
+    const int group = it.program == shaders::kMeshLit ? 0 : (it.program == shaders::kMeshUnlit ? 1 : -1);
+    const int opaque = static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero);
+    if (group < 0 || it.blend != opaque || !it.zWrite || it.special || it.texture || it.mesh->cpuIndices.empty())
+        return false;
+    const GpuMesh::Range& range = it.mesh->submeshes[it.submesh];
+    const Matrix4x4& m = it.pose;
+    const Vector3 c0{m.m[0][0], m.m[0][1], m.m[0][2]}, c1{m.m[1][0], m.m[1][1], m.m[1][2]}, c2{m.m[2][0], m.m[2][1], m.m[2][2]};
+    // The normal as the shader turns it (the cofactors: right under any scale).
+    const Vector3 n0 = Vector3::Cross(c1, c2), n1 = Vector3::Cross(c2, c0), n2 = Vector3::Cross(c0, c1);
+    const bool mirrored = it.cull == kCullFrontCcw;
+    const auto base = static_cast<std::uint32_t>(mergedVertices.size());
+    std::uint32_t lo = ~0u, hi = 0;
+    for (std::uint32_t k = range.first; k < range.first + range.count; ++k) {
+        lo = std::min(lo, it.mesh->cpuIndices[k]);
+        hi = std::max(hi, it.mesh->cpuIndices[k]);
+    }
+    if (lo > hi) return true;  // nothing to draw
+    for (std::uint32_t i = lo; i <= hi; ++i) {
+        MeshVertex v = it.mesh->cpuVertices[i];
+        const Vector3 p = m.MultiplyPoint3x4({v.position[0], v.position[1], v.position[2]});
+        const Vector3 n = n0 * v.normal[0] + n1 * v.normal[1] + n2 * v.normal[2];
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+        const Color tint{v.color[0] / 255.0f * it.color.r, v.color[1] / 255.0f * it.color.g,
+                         v.color[2] / 255.0f * it.color.b, v.color[3] / 255.0f * it.color.a};
+        PutColor(v.color, tint);
+        mergedVertices.push_back(v);
+    }
+    std::vector<std::uint32_t>& out = mergedIndices[group];
+    for (std::uint32_t k = range.first; k + 3 <= range.first + range.count; k += 3) {
+        const std::uint32_t a = it.mesh->cpuIndices[k] - lo + base, b = it.mesh->cpuIndices[k + 1] - lo + base,
+                            c = it.mesh->cpuIndices[k + 2] - lo + base;
+        // A mirrored pose turned the winding over: turn it back, so one cull mode serves all.
+        out.push_back(a);
+        out.push_back(mirrored ? c : b);
+        out.push_back(mirrored ? b : c);
+    }
+    return true;
+}
+
+void Renderer::Impl::FinishMerged(std::vector<Batch>& out) {
+    if (mergedVertices.empty()) return;
+    mergedAll.clear();
+    const auto litCount = static_cast<std::uint32_t>(mergedIndices[0].size());
+    mergedAll.insert(mergedAll.end(), mergedIndices[0].begin(), mergedIndices[0].end());
+    mergedAll.insert(mergedAll.end(), mergedIndices[1].begin(), mergedIndices[1].end());
+    merged.submeshes[0] = {0, litCount};
+    merged.submeshes[1] = {litCount, static_cast<std::uint32_t>(mergedIndices[1].size())};
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, merged.vbo);
+    const std::size_t vbytes = mergedVertices.size() * sizeof(MeshVertex);
+    if (vbytes > mergedVertexCapacity) {
+        mergedVertexCapacity = std::max(vbytes, mergedVertexCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), mergedVertices.data());
+    glBindVertexArray(merged.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged.ibo);
+    const std::size_t ibytes = mergedAll.size() * sizeof(std::uint32_t);
+    if (ibytes > mergedIndexCapacity) {
+        mergedIndexCapacity = std::max(ibytes, mergedIndexCapacity * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), mergedAll.data());
+    glBindVertexArray(0);
+    // One identity instance, white: the vertices carry pose and colour.
+    const auto index = static_cast<std::uint32_t>(instances.size());
+    Instance identity{};
+    identity.rows[0] = identity.rows[5] = identity.rows[10] = 1;
+    identity.color[0] = identity.color[1] = identity.color[2] = identity.color[3] = 1;
+    instances.push_back(identity);
+    for (int group = 0; group < 2; ++group) {
+        if (merged.submeshes[static_cast<std::size_t>(group)].count == 0) continue;
+        Item& key = mergedKeys[group];
+        key = Item{};
+        key.program = group == 0 ? shaders::kMeshLit : shaders::kMeshUnlit;
+        key.blend = static_cast<std::uint8_t>(static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero));
+        key.cull = kCullFrontCw;
+        key.mesh = &merged;
+        key.submesh = static_cast<std::uint32_t>(group);
+        out.push_back({&key, index, 1});
+    }
+}
+
 void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out) {
     out.clear();
-    for (Item* it : list) {
+    const bool opaquePass = &list == &opaque;
+    if (opaquePass) {
+        mergedVertices.clear();
+        mergedIndices[0].clear();
+        mergedIndices[1].clear();
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Item* it = list[i];
+        // Drawn alone (no neighbour in sort order shares its batch): merged, if small enough.
+        if (opaquePass && it->mesh && (i == 0 || !SameBatch(*list[i - 1], *it)) &&
+            (i + 1 == list.size() || !SameBatch(*list[i + 1], *it)) && MergeItem(*it))
+            continue;
         if (it->mesh) {
             const std::uint32_t index = static_cast<std::uint32_t>(instances.size());
             Instance inst;
@@ -855,6 +1019,7 @@ void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& 
             }
         }
     }
+    if (opaquePass) FinishMerged(out);
 }
 
 // ---------------------------------------------------------------------------------------------

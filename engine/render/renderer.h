@@ -17,7 +17,8 @@
 // the context is still current.
 //
 // Cost: opaque meshes are grouped by material state and mesh into instanced draws (colour and
-// pose per instance), particles, trails, sprites and text of one material merge into one draw
+// pose per instance; procedural models of one kind share a unit mesh scaled per instance, and
+// small meshes alone in their batch are merged into one buffer per frame), particles, trails, sprites and text of one material merge into one draw
 // when adjacent in depth order, blob shadows are one draw. No allocation per object per frame
 // once the buffers have grown.
 #include <cstdint>
