@@ -114,6 +114,14 @@ struct RenderAccess {
     static int& Slot(BlobShadow& c) { return c.slot_; }
     static int& Slot(ParticleSystem& c) { return c.slot_; }
     static void MarkVisible(RendererBase& r, std::uint32_t pass) { r.visibleFrame_ = pass; }
+    /// The MeshFilter on the renderer's object, looked up once and then kept (by handle, so a
+    /// filter destroyed or replaced is looked up again).
+    static const MeshFilter* Filter(MeshRenderer& r) {
+        if (const MeshFilter* f = r.filter_.get()) return f;
+        const MeshFilter* f = r.gameObject()->GetComponent<MeshFilter>();
+        r.filter_ = f;
+        return f;
+    }
     static void Simulate(ParticleSystem& p, float dt) { p.Simulate(dt); }
     static void Simulate(TrailRenderer& t, float now) { t.Simulate(now); }
     static float Now(const TrailRenderer& t) { return t.now_; }

@@ -530,7 +530,7 @@ void Renderer::Impl::UploadNew(RenderWorld& rw) {
     if (rw.joins == uploadedJoins) return;
     uploadedJoins = rw.joins;
     for (MeshRenderer* r : rw.meshRenderers) {
-        const MeshFilter* filter = r->gameObject()->GetComponent<MeshFilter>();
+        const MeshFilter* filter = RenderAccess::Filter(*r);
         if (filter && filter->mesh && !filter->mesh->vertices.empty()) {
             const RenderWorld::ModelForm* form = FormFor(rw, *r, *filter->mesh);
             MeshFor(form ? form->unit : filter->mesh);
@@ -808,18 +808,28 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
     for (MeshRenderer* r : rw.meshRenderers) {
         GameObject* g = r->gameObject();
         if (((cam.cullingMask >> g->layer()) & 1) == 0) continue;
-        const MeshFilter* filter = g->GetComponent<MeshFilter>();
+        const MeshFilter* filter = RenderAccess::Filter(*r);
         if (!filter || !filter->mesh || filter->mesh->vertices.empty()) continue;
         const RenderWorld::ModelForm* form = FormFor(rw, *r, *filter->mesh);
         const GpuMesh* gm = MeshFor(form ? form->unit : filter->mesh);
+        // Culled on the bounding sphere first: the pose matrix is built only for what is in view.
+        Vector3 localCenter = gm->center;
+        float radius = gm->radius;
+        if (form) {
+            localCenter = Vector3::Scale(form->scale, localCenter);
+            radius *= std::max({std::fabs(form->scale.x), std::fabs(form->scale.y), std::fabs(form->scale.z)});
+        }
+        float stretch = 1;
+        Vector3 center = localCenter;
+        for (const Transform* t = g->transform(); t; t = t->parent()) {
+            const Vector3 ls = t->localScale();
+            center = t->localPosition() + t->localRotation() * Vector3::Scale(ls, center);
+            stretch *= std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+        }
+        if (!Visible(center, radius * stretch)) continue;
+        RenderAccess::MarkVisible(*r, rw.renderPass);
         Matrix4x4 pose = g->transform()->localToWorldMatrix();
         if (form) pose = pose * Matrix4x4::TRS({}, Quaternion::identity(), form->scale);
-        const Vector3 center = pose.MultiplyPoint3x4(gm->center);
-        const float scale = std::max({Vector3{pose.m[0][0], pose.m[0][1], pose.m[0][2]}.magnitude(),
-                                      Vector3{pose.m[1][0], pose.m[1][1], pose.m[1][2]}.magnitude(),
-                                      Vector3{pose.m[2][0], pose.m[2][1], pose.m[2][2]}.magnitude()});
-        if (!Visible(center, gm->radius * scale)) continue;
-        RenderAccess::MarkVisible(*r, rw.renderPass);
         const Vector3 c0{pose.m[0][0], pose.m[0][1], pose.m[0][2]};
         const Vector3 c1{pose.m[1][0], pose.m[1][1], pose.m[1][2]};
         const Vector3 c2{pose.m[2][0], pose.m[2][1], pose.m[2][2]};

@@ -98,5 +98,24 @@ TEST_F(FirstUse, ModelsOfEverySizeAndColourShareOneBatch) {
     }
 }
 
+// The renderer keeps its look-up of each renderer's filter: a filter taken away or replaced is
+// still drawn as it is now.
+TEST_F(FirstUse, AReplacedMeshFilterIsDrawnAsItIsNow) {
+    MakeCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    MeshRenderer* r = MakeBox({0, 0, 0}, {1, 1, 1}, Colored({1, 0, 0, 1}, "Unlit"));
+    Draw();
+    EXPECT_TRUE(Near(Centre(), {1, 0, 0, 1}));
+    EXPECT_TRUE(Near(Pixel(width / 2 + 6, height / 2), {1, 0, 0, 1})) << "the first box reaches here";
+    DestroyImmediate(r->GetComponent<MeshFilter>());
+    Draw();
+    EXPECT_EQ(renderer().stats().meshInstances, 0);
+    EXPECT_TRUE(Near(Centre(), {0, 0, 0, 1}));
+    r->gameObject()->AddComponent<MeshFilter>()->mesh = Meshes::Box({0.2f, 0.2f, 0.2f});
+    Draw();
+    EXPECT_EQ(renderer().stats().meshInstances, 1);
+    EXPECT_TRUE(Near(Centre(), {1, 0, 0, 1}));
+    EXPECT_TRUE(Near(Pixel(width / 2 + 6, height / 2), {0, 0, 0, 1})) << "the small box, not the first";
+}
+
 }  // namespace
 }  // namespace drelk::test
