@@ -520,6 +520,15 @@ void Renderer::Impl::WarmPrograms() {
     }
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
+    // Mipmaps are made by the driver's own drawing code, compiled the first time: make one set
+    // now rather than when a level's first repeating texture goes up (60 ms on llvmpipe).
+    GLuint scratch = 0;
+    glGenTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D, scratch);
+    const std::uint8_t texels[4 * 4 * 4] = {};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glDeleteTextures(1, &scratch);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
