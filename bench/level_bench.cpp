@@ -79,6 +79,8 @@ void BM_LevelFrame(benchmark::State& state) {
         state.SkipWithError("the built-in player is not running the level");
         return;
     }
+    // The sounds are made by now on a phone (its menu idles meanwhile); one pinned core never idles.
+    run.session().world().System<AudioSystem>().bank().FinishBackground();
     const double start = run.runningSince();
     while (!run.over() && run.seconds() - start < kIntoTheRun) run.Step();
     if (run.over()) {
