@@ -104,14 +104,16 @@ bool Session::LoadContent(const std::string& dir, std::vector<std::string>& erro
     SetTextureFolder(dir);
 #endif
 #ifdef DRELK_HAS_AUDIO
-    // Sounds are synthesized at load; a bad sound file refuses the content like any other.
+    // A bad sound file refuses the content like any other. Rendering waits (start-up does not
+    // pay for sound) unless the content check wants loudness faults found now.
     std::error_code ec;
     if (std::filesystem::is_directory(dir + "/sounds", ec)) {
         SoundBank& bank = world_.System<AudioSystem>().bank();
-        if (!bank.LoadDir(dir + "/sounds")) {
+        if (!bank.LoadDir(dir + "/sounds", soundsAtLoad_ ? Synthesis::AtLoad : Synthesis::WhenNeeded)) {
             for (const SoundError& e : bank.errors()) errors.push_back(e.Format());
             return false;
         }
+        bank.SynthesizeInBackground();
     }
 #endif
 #ifdef DRELK_HAS_ANIM

@@ -28,6 +28,10 @@ public:
     /// (so the two never disagree): LoadContent, then scene 0 must exist and the folder's
     /// config.json, when present, must be a JSON object; it is merged into the configuration.
     [[nodiscard]] bool LoadGameContent(const std::string& dir, std::vector<std::string>& errors);
+    /// True: every sound is rendered while loading, so one too loud or silent refuses the
+    /// content (the content check). False (the game): sounds are parsed at load and rendered in
+    /// the background or when first played.
+    void SetSoundsRenderedAtLoad(bool on) { soundsAtLoad_ = on; }
     /// Uses `store` (not owned) as the settings store.
     void UseSettings(SettingsStore* store) {
         settings_ = store;
@@ -59,6 +63,7 @@ private:
     SettingsStore* settings_ = nullptr;
     Content content_;
     std::function<void(double, InputState&)> inputSource_;
+    bool soundsAtLoad_ = false;
 };
 
 /// The shipped content folder: beside the executable (packaged builds), else the source tree's.

@@ -6,7 +6,9 @@
 /// fixed step (0.02 s) after FixedUpdate; forces and torques given between steps apply at the
 /// next step. Transforms and bodies stay in sync both ways: moving a kinematic or static
 /// object's transform moves its collider (rays see the new place at once); dynamic bodies write
-/// their pose back after each step.
+/// their pose back after each step. Queries see at once what moved, was re-parented, joined,
+/// left or changed layer since the last query; in a world where nothing did, a query costs the
+/// ray test alone.
 ///
 /// Components join the physics world when enabled on an active object and leave it when
 /// disabled, deactivated or destroyed (a collider that leaves reports no trigger exit).
@@ -58,8 +60,9 @@ private:
     int slot_ = -1;
 };
 
-/// Geometry fields of the collider types below may change at run time: the shape is rebuilt
-/// before the next step or query. Sizes are in the object's local space (scaled by its lossy
+/// Geometry fields of the collider types below (and `isTrigger`) may change at run time: the
+/// shape is rebuilt before the next step (queries see it earlier only if the object moved).
+/// Sizes are in the object's local space (scaled by its lossy
 /// scale).
 class BoxCollider : public Collider {
     DRELK_COMPONENT(BoxCollider, Collider)
@@ -107,8 +110,8 @@ public:
     static void Describe(TypeBuilder<MeshCollider>& t) { t.Field("convex", &MeshCollider::convex); }
 };
 
-/// A simulated body. Its fields may be written at any time (they are applied at the next step
-/// or query); the setters below apply at once.
+/// A simulated body. Its fields may be written at any time (they are applied at the next step);
+/// the setters below apply at once.
 class Rigidbody : public Component {
     DRELK_COMPONENT(Rigidbody, Component)
 public:

@@ -404,6 +404,10 @@ public:
             .Range(3, 256)
             .TravelsWithPieces();
     }
+
+private:
+    friend struct RenderAccess;
+    Ref<MeshFilter> filter_;  // the renderer's own look-up of the filter it draws, kept between frames
 };
 
 /// A sprite drawn as a quad in the object's XY plane (seen from either side), tinted by `color`,

@@ -18,6 +18,11 @@
 #include "engine/core/world.h"
 #include "platform/audio.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace drelk {
 
 using json = nlohmann::json;
@@ -348,12 +353,18 @@ bool ParseSoundFile(const std::string& text, const std::string& file, SynthDesc&
 
 // --- bank ---------------------------------------------------------------------------------------
 
-bool SoundBank::LoadFiles(const std::map<std::string, std::string>& files) {
+bool SoundBank::LoadFiles(const std::map<std::string, std::string>& files, Synthesis when) {
     errors_.clear();
     std::vector<AudioClip> made;
+    std::vector<std::pair<std::string, SynthDesc>> later;
     for (const auto& [file, text] : files) {
         SynthDesc desc;
         if (!ParseSoundFile(text, file, desc, errors_)) continue;
+        std::string name = std::filesystem::path(file).stem().string();
+        if (when == Synthesis::WhenNeeded) {
+            later.emplace_back(std::move(name), std::move(desc));
+            continue;
+        }
         AudioClip clip = AudioClip::Synthesize(desc);
         const float peak = clip.Peak();
         if (peak > 1.0f) {
@@ -366,7 +377,6 @@ bool SoundBank::LoadFiles(const std::map<std::string, std::string>& files) {
             errors_.push_back({file, "", "parts", "the sound is silent"});
             continue;
         }
-        std::string name = std::filesystem::path(file).stem().string();
         clip.name = name;
         made.push_back(std::move(clip));
     }
@@ -375,10 +385,19 @@ bool SoundBank::LoadFiles(const std::map<std::string, std::string>& files) {
         std::string name = clip.name;
         Add(std::move(name), std::move(clip));
     }
+    for (auto& [name, desc] : later) {
+        auto d = std::make_unique<Deferred>();
+        d->desc = std::move(desc);
+        clips_.push_back(std::make_unique<AudioClip>());
+        clips_.back()->name = name;
+        d->clip = clips_.back().get();
+        byName_[std::move(name)] = {d->clip, d.get()};
+        deferred_.push_back(std::move(d));
+    }
     return true;
 }
 
-bool SoundBank::LoadDir(const std::string& dir) {
+bool SoundBank::LoadDir(const std::string& dir, Synthesis when) {
     errors_.clear();
     std::map<std::string, std::string> files;
     std::vector<JsonFolderProblem> problems;
@@ -386,18 +405,72 @@ bool SoundBank::LoadDir(const std::string& dir) {
         for (const JsonFolderProblem& p : problems) errors_.push_back({p.file, "", "", p.message});
         return false;
     }
-    return LoadFiles(files);
+    return LoadFiles(files, when);
+}
+
+SoundBank::~SoundBank() { StopWorker(); }
+
+void SoundBank::Make(Deferred& d) {
+    std::call_once(d.once, [&d] {
+        AudioClip clip = AudioClip::Synthesize(d.desc);
+        clip.name = d.clip->name;
+        *d.clip = std::move(clip);
+        d.made.store(true, std::memory_order_release);
+    });
+}
+
+void SoundBank::SynthesizeInBackground() {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    StopWorker();
+    std::vector<Deferred*> todo;
+    for (const auto& d : deferred_)
+        if (!d->made.load(std::memory_order_acquire)) todo.push_back(d.get());
+    if (todo.empty()) return;
+    stop_ = false;
+    worker_ = std::thread([this, todo = std::move(todo)] {
+#if defined(__linux__)
+        // Only when the core is otherwise idle: the frame thread never waits for this one
+        // unless it asks for a clip the worker is making.
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+#endif
+        for (Deferred* d : todo) {
+            if (stop_.load(std::memory_order_relaxed)) return;
+            Make(*d);
+        }
+    });
+#endif
+}
+
+void SoundBank::FinishBackground() {
+    if (worker_.joinable()) worker_.join();
+    for (const auto& d : deferred_) Make(*d);
+}
+
+void SoundBank::StopWorker() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
 }
 
 void SoundBank::Add(std::string name, AudioClip clip) {
     clip.name = name;
     clips_.push_back(std::make_unique<AudioClip>(std::move(clip)));
-    byName_[std::move(name)] = clips_.back().get();
+    byName_[std::move(name)] = {clips_.back().get(), nullptr};
 }
 
 const AudioClip* SoundBank::Find(std::string_view name) const {
     const auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second;
+    if (it == byName_.end()) return nullptr;
+    if (it->second.deferred) Make(*it->second.deferred);
+    return it->second.clip;
+}
+
+bool SoundBank::Has(std::string_view name) const { return byName_.find(name) != byName_.end(); }
+
+int SoundBank::madeCount() const {
+    int n = 0;
+    for (const auto& d : deferred_) n += d->made.load(std::memory_order_acquire) ? 1 : 0;
+    return n;
 }
 
 std::vector<std::string> SoundBank::names() const {
@@ -414,7 +487,7 @@ std::vector<SoundError> SoundBank::CheckSources(const World& world) const {
                                                                                const std::string& parent) {
         const std::string path = parent + "/" + g.name();
         for (const AudioSource* s : g.GetComponents<AudioSource>())
-            if (!s->clip.empty() && !Find(s->clip))
+            if (!s->clip.empty() && !Has(s->clip))
                 out.push_back({"", path, "AudioSource.clip", "no sound '" + s->clip + "' in sounds/"});
         const Transform* t = g.transform();
         for (int i = 0; i < t->childCount(); ++i) visit(*t->GetChild(i)->gameObject(), path);

@@ -27,10 +27,20 @@
 // Defaults are those of SynthPart (clip.h). A fault is refused with
 //   "sounds/<name>.json: field 'parts[2].freq': problem"
 // and loading is all or nothing. A clip that would peak above 1 without "peak" is a fault.
+//
+// When clips are made: `Synthesis::AtLoad` renders every clip while loading, so loudness faults
+// refuse the content (the content check and tests). `Synthesis::WhenNeeded` (the game) only
+// parses at load: a clip is rendered the first time it is found, or before that by a background
+// worker (where threads exist) that renders them all in name order, so start-up does not wait for
+// sound and a first play rarely does. A clip made that way that peaks above 1 plays through the
+// mixer's limiter; the content check refuses it before it ships.
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/clip.h"
@@ -52,19 +62,38 @@ struct SoundError {
 [[nodiscard]] bool ParseSoundFile(const std::string& text, const std::string& file, SynthDesc& out,
                                   std::vector<SoundError>& errors);
 
+enum class Synthesis { AtLoad, WhenNeeded };
+
 class SoundBank {
 public:
+    SoundBank() = default;
+    ~SoundBank();  // stops the background worker (after the clip it is on)
+    SoundBank(const SoundBank&) = delete;
+    SoundBank& operator=(const SoundBank&) = delete;
+
     /// Loads every `*.json` in `dir` (not below it), naming files "<dir's own name>/<file>" in
     /// errors. On any fault nothing is added and `errors()` says why. A missing folder is a fault.
-    [[nodiscard]] bool LoadDir(const std::string& dir);
+    [[nodiscard]] bool LoadDir(const std::string& dir, Synthesis when = Synthesis::AtLoad);
     /// The same from in-memory files: "sounds/<name>.json" -> text (tests).
-    [[nodiscard]] bool LoadFiles(const std::map<std::string, std::string>& files);
+    [[nodiscard]] bool LoadFiles(const std::map<std::string, std::string>& files,
+                                 Synthesis when = Synthesis::AtLoad);
+    /// Renders the clips loaded `WhenNeeded` that are not made yet on a worker thread (nothing
+    /// where there are no threads: they are made when first found).
+    void SynthesizeInBackground();
+    /// Waits until every clip is made (benchmarks time play after the sounds are ready, as on
+    /// a phone whose menu idles meanwhile).
+    void FinishBackground();
     /// Adds or replaces one clip (a replaced clip stays alive with the bank, since the mixer may
     /// still be reading it).
     void Add(std::string name, AudioClip clip);
 
-    /// The clip, or nullptr. The pointer stays valid while the bank lives.
+    /// The clip, or nullptr; rendered now if it was loaded `WhenNeeded` and is not made yet.
+    /// The pointer stays valid while the bank lives.
     const AudioClip* Find(std::string_view name) const;
+    /// Whether the bank has the clip (made or not).
+    bool Has(std::string_view name) const;
+    /// Clips loaded `WhenNeeded` that are made by now (tests).
+    int madeCount() const;
     std::vector<std::string> names() const;
     const std::vector<SoundError>& errors() const { return errors_; }
 
@@ -73,9 +102,27 @@ public:
     std::vector<SoundError> CheckSources(const World& world) const;
 
 private:
+    // A clip waiting to be rendered: the worker and Find share the once flag, so it is made once
+    // and whoever comes second waits for the first.
+    struct Deferred {
+        SynthDesc desc;
+        AudioClip* clip = nullptr;  // in clips_, filled when made
+        std::once_flag once;
+        std::atomic<bool> made{false};
+    };
+    static void Make(Deferred& d);
+    void StopWorker();
+
     std::vector<std::unique_ptr<AudioClip>> clips_;  // owner; never shrinks
-    std::map<std::string, const AudioClip*, std::less<>> byName_;
+    std::vector<std::unique_ptr<Deferred>> deferred_;
+    struct Entry {
+        const AudioClip* clip = nullptr;
+        Deferred* deferred = nullptr;  // none once it was made at load or added
+    };
+    std::map<std::string, Entry, std::less<>> byName_;
     std::vector<SoundError> errors_;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
 };
 
 }  // namespace drelk

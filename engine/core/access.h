@@ -24,6 +24,9 @@ struct EngineAccess {
     static std::vector<std::unique_ptr<Component>>& Components(GameObject& g) { return g.components_; }
     static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
     static Transform*& Parent(Transform& t) { return t.parent_; }
+    static TransformChanges*& Changes(Transform& t) { return t.changes_; }
+    /// The change-list generation the transform was last listed in.
+    static std::uint32_t ListedIn(const Transform& t) { return t.listedIn_; }
 
     static GameObject*& Owner(Component& c) { return c.owner_; }
     static bool& Enabled(Component& c) { return c.enabled_; }

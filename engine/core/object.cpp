@@ -184,7 +184,9 @@ void GameObject::SetLayer(int layer) {
         Debug::LogError("SetLayer: layer " + std::to_string(layer) + " of " + name_ + " is outside 0-31");
         layer = std::clamp(layer, 0, 31);
     }
+    if (layer == layer_) return;
     layer_ = layer;
+    transform_.Note();  // the physics filters by layer
 }
 
 void GameObject::SetActive(bool active) {

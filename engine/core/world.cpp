@@ -67,6 +67,7 @@ void World::RunHooks(FramePhase phase) {
 void World::Register(GameObject* g, Transform* parent, bool isTemplate) {
     A::WorldSlot(*g) = static_cast<std::uint32_t>(objects_.size());
     objects_.emplace_back(g);
+    A::Changes(*g->transform()) = &transformChanges_;
     A::IsTemplate(*g) = isTemplate || (parent && parent->gameObject()->isTemplate());
     if (parent) {
         A::Parent(*g->transform()) = parent;

@@ -104,6 +104,8 @@ public:
     const std::vector<GameObject*>& roots() const;
     const std::vector<GameObject*>& templates() const { return templateRoots_; }
     std::size_t objectCount() const { return objects_.size(); }
+    /// The transforms changed since a reader last took the list (see TransformChanges).
+    TransformChanges& transformChanges() { return transformChanges_; }
 
     // --- lifecycle ----------------------------------------------------------------------------
     /// Runs Awake/OnEnable down the subtree of an object that is (now) active in hierarchy.
@@ -155,6 +157,7 @@ private:
     void Bury();
     void BuryWhenDue();
 
+    TransformChanges transformChanges_;                 // outlives the objects that point at it
     std::vector<std::unique_ptr<GameObject>> objects_;  // owner; each object knows its slot
     // Destroyed objects and components wait here until Bury: the callback lists still point at
     // them, and sweeping the lists once per destroy would cost O(live) each.

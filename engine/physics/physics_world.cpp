@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/access.h"
 #include "engine/physics/bullet_convert.h"
 #include "engine/physics/shapes.h"
 #include "platform/engine/log.h"
@@ -58,7 +59,8 @@ bool PhysicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
 
 // --- construction -----------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), changes_(world.transformChanges()) {
+    changes_.listening = true;
     for (std::uint32_t& m : masks_) m = ~0u;
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
@@ -90,6 +92,8 @@ PhysicsWorld::~PhysicsWorld() {
     bodies_.clear();
     colliders_.clear();
     dynamics_.reset();
+    changes_.listening = false;
+    changes_.changed.clear();
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
@@ -109,13 +113,15 @@ void PhysicsWorld::Join(Collider& c) {
     r.kind = KindOf(c);
     c.physics_ = this;
     c.slot_ = slot;
-    structureDirty_ = true;
+    WatchCollider(slot);
+    MarkPending(slot);
 }
 
 void PhysicsWorld::Leave(Collider& c) {
     if (c.physics_ != this) return;
     const int slot = c.slot_;
     Unplace(slot);
+    UnwatchCollider(slot);
     colliders_[static_cast<std::size_t>(slot)] = ColliderRecord{};
     freeColliders_.push_back(slot);
     c.physics_ = nullptr;
@@ -143,6 +149,9 @@ void PhysicsWorld::Join(Rigidbody& rb) {
     Teleport(b);
     rb.physics_ = this;
     rb.slot_ = slot;
+    WatchBody(slot);
+    adopt_.push_back(slot);
+    MarkReshape(slot);
     structureDirty_ = true;
     jointsDirty_ = true;
 }
@@ -162,18 +171,19 @@ void PhysicsWorld::Leave(Rigidbody& rb) {
         dynamics_->removeCollisionObject(c.object.get());
         c.object.reset();
         c.body = -1;
-        c.pending = true;
+        MarkPending(t);
     }
     for (int s : b.solids) {
         ColliderRecord& c = colliders_[static_cast<std::size_t>(s)];
         c.body = -1;
         c.child = -1;
-        c.pending = true;
+        MarkPending(s);
     }
     if (b.inWorld) {
         WakeAround(*b.body);
         dynamics_->removeRigidBody(b.body.get());
     }
+    UnwatchBody(slot);
     b = BodyRecord{};
     freeBodies_.push_back(slot);
     rb.physics_ = nullptr;
@@ -204,16 +214,163 @@ void PhysicsWorld::Leave(CharacterJoint& j) {
 // --- sync -------------------------------------------------------------------------------------
 
 void PhysicsWorld::Sync() {
+    TakeChanges();  // this pass looks at everything the list names
     if (matrixDirty_) RefreshAllFilters();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
-        if (bodies_[i].component) SyncBody(static_cast<int>(i));
+        if (bodies_[i].component) {
+            ++recordVisits_;
+            SyncBody(static_cast<int>(i));
+        }
     for (ColliderRecord& r : colliders_)
-        if (r.component) CheckCollider(r);
+        if (r.component) {
+            ++recordVisits_;
+            CheckCollider(r);
+        }
     if (structureDirty_) ResolveStructure();
     for (BodyRecord& b : bodies_)
         if (b.component && b.shapeDirty) Configure(b);
+    reshape_.clear();
     FollowBodies();
     if (jointsDirty_) BuildJoints();
+}
+
+namespace {
+void SortUnique(std::vector<int>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+}  // namespace
+
+std::uint32_t PhysicsWorld::TakeChanges() {
+    const std::uint32_t generation = changes_.generation;
+    moved_.clear();
+    moved_.swap(changes_.changed);
+    if (++changes_.generation == 0) changes_.generation = 1;  // 0 is "never listed"
+    return generation;
+}
+
+void PhysicsWorld::SyncMoved() {
+    if (matrixDirty_) RefreshAllFilters();
+    if (!changes_.changed.empty()) {
+        const std::uint32_t generation = TakeChanges();
+        movedBodies_.clear();
+        movedColliders_.clear();
+        for (const RefBase& h : moved_) {
+            auto* t = static_cast<Transform*>(h.Resolve());
+            if (!t) continue;  // destroyed since: its records left with it
+            // A listed ancestor's walk takes this subtree in.
+            bool covered = false;
+            for (const Transform* p = t->parent(); p && !covered; p = p->parent())
+                covered = EngineAccess::ListedIn(*p) == generation;
+            if (!covered) Gather(*t);
+        }
+        // The order a full pass takes: bodies, then colliders, each by slot.
+        SortUnique(movedBodies_);
+        SortUnique(movedColliders_);
+        for (int b : movedBodies_) {
+            ++recordVisits_;
+            SyncBody(b);
+        }
+        for (int c : movedColliders_) {
+            ++recordVisits_;
+            CheckCollider(colliders_[static_cast<std::size_t>(c)]);
+        }
+    }
+    if (structureDirty_) ResolveStructure();
+    ConfigureDirty();
+    if (!movedBodies_.empty() || !movedColliders_.empty()) {
+        // Triggers ride with the bodies that moved, and with their own moves within a body.
+        for (int c : movedColliders_) {
+            const ColliderRecord& r = colliders_[static_cast<std::size_t>(c)];
+            if (r.component && r.object && r.body >= 0) movedBodies_.push_back(r.body);
+        }
+        SortUnique(movedBodies_);
+        for (int b : movedBodies_)
+            if (bodies_[static_cast<std::size_t>(b)].component) FollowBody(bodies_[static_cast<std::size_t>(b)]);
+        movedBodies_.clear();
+        movedColliders_.clear();
+    }
+    if (jointsDirty_) BuildJoints();
+}
+
+void PhysicsWorld::Gather(Transform& top) {
+    walk_.clear();
+    walk_.push_back(&top);
+    while (!walk_.empty()) {
+        Transform* t = walk_.back();
+        walk_.pop_back();
+        const RefBase h = t->handle();
+        if (h.index < watches_.size() && watches_[h.index].generation == h.generation) {
+            const Watch& w = watches_[h.index];
+            for (int b = w.body; b >= 0; b = bodies_[static_cast<std::size_t>(b)].nextOnObject) movedBodies_.push_back(b);
+            for (int c = w.collider; c >= 0; c = colliders_[static_cast<std::size_t>(c)].nextOnObject)
+                movedColliders_.push_back(c);
+        }
+        for (Transform* child : EngineAccess::Children(*t)) walk_.push_back(child);
+    }
+}
+
+Watch* PhysicsWorld::WatchOf(const Transform& t) {
+    const RefBase h = t.handle();
+    if (h.index >= watches_.size()) watches_.resize(std::max<std::size_t>(h.index + 1, watches_.size() * 2));
+    Watch& w = watches_[h.index];
+    if (w.generation != h.generation) w = Watch{h.generation, -1, -1};  // a reused slot
+    return &w;
+}
+
+void PhysicsWorld::WatchCollider(int slot) {
+    ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
+    const Transform& t = *r.component->transform();
+    Watch* w = WatchOf(t);
+    r.watch = static_cast<int>(t.handle().index);
+    r.nextOnObject = w->collider;
+    w->collider = slot;
+}
+
+void PhysicsWorld::UnwatchCollider(int slot) {
+    const ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
+    if (static_cast<std::size_t>(r.watch) >= watches_.size()) return;
+    int* link = &watches_[static_cast<std::size_t>(r.watch)].collider;
+    while (*link >= 0 && *link != slot) link = &colliders_[static_cast<std::size_t>(*link)].nextOnObject;
+    if (*link == slot) *link = r.nextOnObject;
+}
+
+void PhysicsWorld::WatchBody(int slot) {
+    BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+    const Transform& t = *b.component->transform();
+    Watch* w = WatchOf(t);
+    b.watch = static_cast<int>(t.handle().index);
+    b.nextOnObject = w->body;
+    w->body = slot;
+}
+
+void PhysicsWorld::UnwatchBody(int slot) {
+    const BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+    if (static_cast<std::size_t>(b.watch) >= watches_.size()) return;
+    int* link = &watches_[static_cast<std::size_t>(b.watch)].body;
+    while (*link >= 0 && *link != slot) link = &bodies_[static_cast<std::size_t>(*link)].nextOnObject;
+    if (*link == slot) *link = b.nextOnObject;
+}
+
+void PhysicsWorld::MarkPending(int slot) {
+    colliders_[static_cast<std::size_t>(slot)].pending = true;
+    pending_.push_back(slot);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::MarkReshape(int body) {
+    bodies_[static_cast<std::size_t>(body)].shapeDirty = true;
+    reshape_.push_back(body);
+}
+
+void PhysicsWorld::ConfigureDirty() {
+    if (reshape_.empty()) return;
+    SortUnique(reshape_);
+    for (int s : reshape_) {
+        BodyRecord& b = bodies_[static_cast<std::size_t>(s)];
+        if (b.component && b.shapeDirty) Configure(b);
+    }
+    reshape_.clear();
 }
 
 void PhysicsWorld::RefreshAllFilters() {
@@ -266,10 +423,8 @@ void PhysicsWorld::CheckCollider(ColliderRecord& r) {
     const Transform* stop = r.body >= 0 ? bodies_[static_cast<std::size_t>(r.body)].component->transform() : nullptr;
     if (!r.pending) {
         const ShapeKey key = KeyOf(c, r.kind);
-        if (ChainVersion(c.transform(), stop) != r.version || c.isTrigger != r.trigger || !(key == r.key)) {
-            r.pending = true;
-            structureDirty_ = true;
-        }
+        if (ChainVersion(c.transform(), stop) != r.version || c.isTrigger != r.trigger || !(key == r.key))
+            MarkPending(r.component->slot_);
     }
     const int layer = c.gameObject()->layer();
     if (layer != r.layer) {
@@ -279,15 +434,23 @@ void PhysicsWorld::CheckCollider(ColliderRecord& r) {
 }
 
 void PhysicsWorld::ResolveStructure() {
-    structureDirty_ = false;
-    for (BodyRecord& b : bodies_) {
+    SortUnique(adopt_);
+    for (int s : adopt_) {
+        BodyRecord& b = bodies_[static_cast<std::size_t>(s)];
         if (!b.component || !b.adopt) continue;
         b.adopt = false;
         for (Collider* c : b.component->gameObject()->GetComponentsInChildren<Collider>())
-            if (c->physics_ == this) colliders_[static_cast<std::size_t>(c->slot_)].pending = true;
+            if (c->physics_ == this) MarkPending(c->slot_);
     }
-    for (std::size_t i = 0; i < colliders_.size(); ++i)
-        if (colliders_[i].component && colliders_[i].pending) Resolve(static_cast<int>(i));
+    adopt_.clear();
+    structureDirty_ = false;
+    // By slot, as the records were made: the order bodies' compounds and Bullet's lists get.
+    SortUnique(pending_);
+    for (int s : pending_) {
+        ColliderRecord& r = colliders_[static_cast<std::size_t>(s)];
+        if (r.component && r.pending) Resolve(s);
+    }
+    pending_.clear();
 }
 
 int PhysicsWorld::FindOwner(const Collider& c) const {
@@ -334,7 +497,7 @@ void PhysicsWorld::Place(int slot, int owner) {
         if (!r.trigger) {
             r.child = static_cast<int>(b.solids.size());
             b.solids.push_back(slot);
-            b.shapeDirty = true;
+            MarkReshape(owner);
             return;
         }
         b.triggers.push_back(slot);
@@ -376,7 +539,7 @@ void PhysicsWorld::Unplace(int slot) {
         if (b.inWorld)
             Configure(b);
         else
-            b.shapeDirty = true;
+            MarkReshape(r.body);
     }
     r.child = -1;
     r.body = -1;
@@ -395,7 +558,7 @@ void PhysicsWorld::UpdatePose(ColliderRecord& r) {
     const btTransform inBody = BodyPose(b).inverse() * ColliderPose(*r.component, r.key);
     if (NearlySame(inBody, r.inBody)) return;
     r.inBody = inBody;
-    if (!r.object) b.shapeDirty = true;  // a trigger is placed by FollowBodies
+    if (!r.object) MarkReshape(r.body);  // a trigger is placed by FollowBodies
 }
 
 // --- bodies -----------------------------------------------------------------------------------
@@ -420,9 +583,8 @@ void PhysicsWorld::SyncBody(int slot) {
     const Vector3 scale = t.lossyScale();
     if (!(scale == b.scale)) {
         b.scale = scale;
-        for (int s : b.solids) colliders_[static_cast<std::size_t>(s)].pending = true;
-        for (int s : b.triggers) colliders_[static_cast<std::size_t>(s)].pending = true;
-        structureDirty_ = true;
+        for (int s : b.solids) MarkPending(s);
+        for (int s : b.triggers) MarkPending(s);
     }
     Teleport(b);
 }
@@ -522,15 +684,17 @@ void PhysicsWorld::Teleport(BodyRecord& b) {
 }
 
 void PhysicsWorld::FollowBodies() {
-    for (BodyRecord& b : bodies_) {
-        if (!b.component) continue;
-        for (int t : b.triggers) {
-            ColliderRecord& c = colliders_[static_cast<std::size_t>(t)];
-            const btTransform pose = b.body->getWorldTransform() * c.inBody;
-            if (NearlySame(pose, c.object->getWorldTransform())) continue;
-            c.object->setWorldTransform(pose);
-            dynamics_->updateSingleAabb(c.object.get());
-        }
+    for (BodyRecord& b : bodies_)
+        if (b.component) FollowBody(b);
+}
+
+void PhysicsWorld::FollowBody(BodyRecord& b) {
+    for (int t : b.triggers) {
+        ColliderRecord& c = colliders_[static_cast<std::size_t>(t)];
+        const btTransform pose = b.body->getWorldTransform() * c.inBody;
+        if (NearlySame(pose, c.object->getWorldTransform())) continue;
+        c.object->setWorldTransform(pose);
+        dynamics_->updateSingleAabb(c.object.get());
     }
 }
 
@@ -629,13 +793,13 @@ bool PhysicsWorld::IgnoresLayerCollision(int a, int b) const {
 // --- access for components --------------------------------------------------------------------
 
 Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) {
-    if (colliders_[static_cast<std::size_t>(c.slot_)].pending) Sync();
+    if (colliders_[static_cast<std::size_t>(c.slot_)].pending) SyncMoved();
     const int body = colliders_[static_cast<std::size_t>(c.slot_)].body;
     return body >= 0 ? bodies_[static_cast<std::size_t>(body)].component : nullptr;
 }
 
 Bounds PhysicsWorld::BoundsOf(const Collider& c) {
-    Sync();
+    SyncMoved();
     const ColliderRecord& r = colliders_[static_cast<std::size_t>(c.slot_)];
     if (!r.shape) return {c.transform()->position(), {}};
     btTransform pose;

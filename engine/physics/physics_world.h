@@ -14,13 +14,20 @@
 //    tested both ways; the pair filter also drops pairs inside one body, pairs of two static
 //    things and solid pairs with no dynamic body.
 //
-// Joining is lazy: a component that joins is only recorded, and Sync (run before every step and
-// query) finds each new collider's owner and builds what changed, so a tree activated in one go
-// (its components in any order) is resolved once. Leaving takes effect at once, because the
-// component is going away.
+// Joining is lazy: a component that joins is only recorded, and the next sync finds each new
+// collider's owner and builds what changed, so a tree activated in one go (its components in any
+// order) is resolved once. Leaving takes effect at once, because the component is going away.
 //
-// The scene is read by polling, which stays cheap: each Sync compares every record's transform
-// chain (`Transform::changeCount`), layer and geometry fields with what was last applied.
+// Two syncs keep Bullet in step with the scene:
+//  - the step runs the full Sync: every record's transform chain (`Transform::changeCount`),
+//    layer, geometry fields and body settings compared with what was last applied;
+//  - a query runs SyncMoved, which looks only at what the world's change list
+//    (`TransformChanges`) names since the last sync: each listed transform and the records at or
+//    under it (found through a table by transform handle), plus joins, leaves and the layer
+//    matrix. With nothing listed it does no work per record. Triggers that did not move are not
+//    looked at; Bullet pairs what moved at the next step. Fields written without a move (a
+//    collider's size, a body's mass field) are applied by the next step, or by a query once the
+//    object moves.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -51,6 +58,8 @@ struct ShapeKey {
 
 struct ColliderRecord {
     Collider* component = nullptr;  // none: a free slot
+    int watch = 0;                  // its transform's handle slot (the watch table's index)
+    int nextOnObject = -1;          // the next collider record on the same transform
     std::uint32_t serial = 0;       // unique per join, so a reused slot is never mistaken
     ShapeKind kind = ShapeKind::None;
     bool pending = true;        // owner and placement to be (re)resolved in Sync
@@ -68,6 +77,8 @@ struct ColliderRecord {
 
 struct BodyRecord {
     Rigidbody* component = nullptr;  // none: a free slot
+    int watch = 0;                   // its transform's handle slot
+    int nextOnObject = -1;           // the next body record on the same transform
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;  // when the shape is more than one collider
     std::vector<int> solids;                    // collider slots, in compound child order
@@ -96,6 +107,14 @@ struct JointRecord {
     CharacterJoint* component = nullptr;  // none: a free slot
     std::unique_ptr<btConeTwistConstraint> constraint;
     int bodyA = -1, bodyB = -1;  // body slots joined (bodyB -1: the world)
+};
+
+/// The records on one transform, by the transform's handle slot (the generation tells a reused
+/// slot from the transform the records were made for).
+struct Watch {
+    std::uint32_t generation = 0;
+    int collider = -1;  // first collider record, linked by ColliderRecord::nextOnObject
+    int body = -1;      // first body record, linked by BodyRecord::nextOnObject
 };
 
 /// A number that changes whenever any transform from `t` up to (not including) `stop` changes
@@ -135,6 +154,11 @@ public:
     void Step(float seconds);
     /// Brings Bullet up to date with the scene (joins, moved transforms, changed fields).
     void Sync();
+    /// Brings Bullet up to date with what moved, joined, left or changed layer since the last
+    /// sync (queries run it): see the header comment.
+    void SyncMoved();
+    /// Records looked at by either sync so far (tests check a query in a still world does none).
+    std::uint64_t recordVisits() const { return recordVisits_; }
 
     // --- settings -----------------------------------------------------------------------------
     Vector3 gravity() const { return gravity_; }
@@ -142,7 +166,7 @@ public:
     void IgnoreLayerCollision(int a, int b, bool ignore);
     bool IgnoresLayerCollision(int a, int b) const;
 
-    // --- queries (each runs Sync first) -----------------------------------------------------
+    // --- queries (each runs SyncMoved first) ------------------------------------------------
     bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                  bool hitTriggers);
     /// Appends every hit, nearest first.
@@ -172,6 +196,17 @@ private:
     };
 
     // Sync parts.
+    std::uint32_t TakeChanges();  // empties the change list; returns its generation
+    void Gather(Transform& top);
+    void MarkPending(int slot);
+    void MarkReshape(int body);
+    void ConfigureDirty();
+    void FollowBody(BodyRecord& b);
+    void WatchCollider(int slot);
+    void UnwatchCollider(int slot);
+    void WatchBody(int slot);
+    void UnwatchBody(int slot);
+    physics_detail::Watch* WatchOf(const Transform& t);
     void CheckCollider(ColliderRecord& r);
     void ResolveStructure();
     void Resolve(int slot);
@@ -218,6 +253,18 @@ private:
     std::vector<BodyRecord> bodies_;
     std::vector<JointRecord> joints_;
     std::vector<int> freeColliders_, freeBodies_, freeJoints_;
+
+    // What the syncs work through (slots; sorted before use so the order is the slot order a
+    // full pass would take, whatever order things changed in).
+    TransformChanges& changes_;
+    std::vector<RefBase> moved_;                 // the change list being worked through
+    std::vector<physics_detail::Watch> watches_;  // by transform handle slot
+    std::vector<int> pending_;                   // collider slots to resolve
+    std::vector<int> adopt_;                     // bodies just joined
+    std::vector<int> reshape_;                   // bodies whose shape is to be built again
+    std::vector<int> movedBodies_, movedColliders_;
+    std::vector<Transform*> walk_;
+    std::uint64_t recordVisits_ = 0;
 
     ContactTracker contacts_;
     std::vector<ContactEvent> events_;

@@ -1,5 +1,6 @@
 // Rays and overlap tests, and the Physics free functions of platform/physics.h.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/bullet_convert.h"
 #include "engine/physics/physics_world.h"
@@ -12,6 +13,99 @@ namespace {
 // Rays asked for without a length stop here: far beyond any level, short enough that a float
 // hit fraction still places the hit to a fraction of a millimetre.
 constexpr float kLongestRay = 2000.0f;
+
+// Bullet meets a ray with a box or a sphere by a general convex cast (an iterative search);
+// the slab and the quadratic give the same hit directly, several times faster. A ray that
+// starts inside is no hit either way.
+bool RayBox(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
+            btScalar& fraction, btVector3& normal) {
+    const btTransform inverse = pose.inverse();
+    const btVector3 a = inverse * from, d = inverse * to - a;
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter <= 0 || enter > 1) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    fraction = enter;
+    normal = pose.getBasis() * n;
+    return true;
+}
+
+bool RaySphere(const btSphereShape& sphere, const btTransform& pose, const btVector3& from, const btVector3& to,
+               btScalar& fraction, btVector3& normal) {
+    const btVector3 d = to - from, m = from - pose.getOrigin();
+    const btScalar r = sphere.getRadius();
+    const btScalar a = d.length2(), b = m.dot(d), c = m.length2() - r * r;
+    if (c <= 0 || a <= 0 || b > 0) return false;  // inside, no length, or heading away
+    const btScalar disc = b * b - a * c;
+    if (disc < 0) return false;
+    const btScalar t = (-b - std::sqrt(disc)) / a;
+    if (t <= 0 || t > 1) return false;
+    fraction = t;
+    normal = (m + d * t) / r;
+    return true;
+}
+
+// Walks the broadphase along the ray like Bullet's own ray test, meeting boxes and spheres
+// directly and handing every other shape to Bullet's narrow phase.
+struct RayWalk final : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btTransform fromPose, toPose;
+    btCollisionWorld::RayResultCallback& result;
+    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& r)
+        : from(f), to(t), fromPose(btQuaternion::getIdentity(), f), toPose(btQuaternion::getIdentity(), t), result(r) {
+        btVector3 dir = (t - f).normalized();
+        m_rayDirectionInverse[0] = dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0];
+        m_rayDirectionInverse[1] = dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1];
+        m_rayDirectionInverse[2] = dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2];
+        m_signs[0] = m_rayDirectionInverse[0] < 0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0;
+        m_lambda_max = dir.dot(t - f);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == 0) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        btScalar fraction = 1;
+        btVector3 normal;
+        bool hit = false;
+        switch (shape->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+                hit = RayBox(*static_cast<const btBoxShape*>(shape), object->getWorldTransform(), from, to, fraction,
+                             normal);
+                break;
+            case SPHERE_SHAPE_PROXYTYPE:
+                hit = RaySphere(*static_cast<const btSphereShape*>(shape), object->getWorldTransform(), from, to,
+                                fraction, normal);
+                break;
+            default:
+                btCollisionWorld::rayTestSingle(fromPose, toPose, object, shape, object->getWorldTransform(), result);
+                return true;
+        }
+        if (hit && fraction < result.m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult local(object, nullptr, normal, fraction);
+            result.addSingleResult(local, true);
+        }
+        return true;
+    }
+};
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
@@ -20,7 +114,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     const Vector3 d = direction.normalized();
     const float length = std::min(maxDistance, kLongestRay);
     if (d == Vector3{} || !(length > 0)) return false;
-    Sync();
+    SyncMoved();
     struct Nearest final : btCollisionWorld::RayResultCallback {
         PhysicsWorld& w;
         int mask;
@@ -50,7 +144,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
         }
     } nearest(*this, layerMask, hitTriggers);
     const btVector3 from = ToBt(origin), to = ToBt(origin + d * length);
-    dynamics_->rayTest(from, to, nearest);
+    RayWalk walk(from, to, nearest);
+    broadphase_->rayTest(from, to, walk);
     if (nearest.slot < 0) return false;
     hit.distance = nearest.m_closestHitFraction * length;
     hit.point = origin + d * hit.distance;
@@ -64,7 +159,7 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistan
     const Vector3 d = direction.normalized();
     const float length = std::min(maxDistance, kLongestRay);
     if (d == Vector3{} || !(length > 0)) return;
-    Sync();
+    SyncMoved();
     struct Found {
         int slot;
         float fraction;
@@ -101,7 +196,8 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistan
             return m_closestHitFraction;  // keep looking along the whole ray
         }
     } all(*this, layerMask, hitTriggers);
-    dynamics_->rayTest(ToBt(origin), ToBt(origin + d * length), all);
+    RayWalk walk(ToBt(origin), ToBt(origin + d * length), all);
+    broadphase_->rayTest(walk.from, walk.to, walk);
     std::sort(all.found.begin(), all.found.end(),
               [](const Found& a, const Found& b) { return a.fraction < b.fraction; });
     for (const Found& f : all.found) {
@@ -116,7 +212,7 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistan
 
 void PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask, std::vector<Collider*>& out) {
     if (!(radius >= 0)) return;
-    Sync();
+    SyncMoved();
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);

@@ -3,6 +3,8 @@
 // platform/render.h that act on the current world.
 #include "engine/render/render_world.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -59,6 +61,23 @@ std::shared_ptr<const Mesh> RenderWorld::Model(const std::string& kind, Vector3 
         return nullptr;
     }
     models_.emplace(key, m);
+    if (kind != "capsule") {
+        const std::string unitKey = kind + "|" + std::to_string(seg);
+        std::shared_ptr<const Mesh>& unit = units_[unitKey];
+        if (!unit) {
+            if (kind == "box") unit = Meshes::Box({1, 1, 1}, Color::white());
+            else if (kind == "sphere") unit = Meshes::Sphere(0.5f, seg, std::max(2, seg / 2), Color::white(), false);
+            else if (kind == "cylinder") unit = Meshes::Cylinder(0.5f, 1, seg, Color::white());
+            else unit = Meshes::Cone(0.5f, 1, seg, Color::white());
+        }
+        ModelForm form;
+        form.unit = unit;
+        form.scale = kind == "box" ? size : (kind == "sphere" ? Vector3{size.x, size.x, size.x} : Vector3{size.x, size.y, size.x});
+        // As the vertex colour would have carried it (bytes), so the tint is the same to the bit.
+        auto byte = [](float v) { return std::round(Mathf::Clamp01(v) * 255.0f) / 255.0f; };
+        form.color = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
+        forms_.emplace(m.get(), std::move(form));
+    }
     return m;
 }
 

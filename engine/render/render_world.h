@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -50,7 +51,10 @@ public:
         if (slot >= 0) return;
         slot = static_cast<int>(list.size());
         list.push_back(&c);
+        ++joins;
     }
+    /// Bumped whenever a component joins a list (the renderer uploads what is new then).
+    std::uint32_t joins = 0;
     template <class T>
     void Leave(std::vector<T*>& list, T& c, int& slot);
 
@@ -63,6 +67,22 @@ public:
     /// A procedural model mesh, shared by every renderer asking for the same one; nullptr (and
     /// an error line) for an unknown kind.
     std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments);
+    /// How a model mesh is drawn: a white mesh of unit size shared by every model of its kind and
+    /// segments, scaled by `scale` and tinted by `color` per instance, so boxes (spheres,
+    /// cylinders, cones) of every size and colour draw in one instanced batch. Exact for these
+    /// kinds (the lit shader's normals follow any scale); capsules keep their own mesh, as their
+    /// caps do not scale. Only for untextured materials: a model's uvs run in metres.
+    struct ModelForm {
+        std::shared_ptr<const Mesh> unit;
+        Vector3 scale{1, 1, 1};
+        Color color = Color::white();
+    };
+    /// The form of a mesh made by Model, or nullptr.
+    const ModelForm* FormOf(const Mesh* mesh) const {
+        if (forms_.empty() || !mesh) return nullptr;
+        const auto it = forms_.find(mesh);
+        return it == forms_.end() ? nullptr : &it->second;
+    }
     /// Loaded textures by path (nullptr entries remember failures, so a missing file logs once).
     std::shared_ptr<Texture> LoadTexture(const std::string& path);
     /// The glyph atlas of DejaVu Sans (made on first use); `display`: of its bold display face.
@@ -78,7 +98,9 @@ private:
 
     World& world_;
     std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
-    std::map<std::string, std::shared_ptr<const Mesh>> models_;
+    std::map<std::string, std::shared_ptr<const Mesh>> models_;  // never shrinks: forms_ keys stay valid
+    std::map<std::string, std::shared_ptr<const Mesh>> units_;
+    std::unordered_map<const Mesh*, ModelForm> forms_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::shared_ptr<Material> defaultMaterial_, particleMaterial_, spriteMaterial_;
     std::unique_ptr<GlyphAtlas> glyphs_, displayGlyphs_;
@@ -93,6 +115,14 @@ struct RenderAccess {
     static int& Slot(BlobShadow& c) { return c.slot_; }
     static int& Slot(ParticleSystem& c) { return c.slot_; }
     static void MarkVisible(RendererBase& r, std::uint32_t pass) { r.visibleFrame_ = pass; }
+    /// The MeshFilter on the renderer's object, looked up once and then kept (by handle, so a
+    /// filter destroyed or replaced is looked up again).
+    static const MeshFilter* Filter(MeshRenderer& r) {
+        if (const MeshFilter* f = r.filter_.get()) return f;
+        const MeshFilter* f = r.gameObject()->GetComponent<MeshFilter>();
+        r.filter_ = f;
+        return f;
+    }
     static void Simulate(ParticleSystem& p, float dt) { p.Simulate(dt); }
     static void Simulate(TrailRenderer& t, float now) { t.Simulate(now); }
     static float Now(const TrailRenderer& t) { return t.now_; }

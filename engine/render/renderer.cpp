@@ -53,11 +53,18 @@ static_assert(sizeof(Instance) == 64);
 
 constexpr GLuint kInstanceAttrib = 4;
 
+// Meshes up to this many triangles keep a CPU copy: drawn once in a frame (a cut piece, a
+// one-off prop), they are merged into one buffer with the other such meshes instead of costing
+// a draw call each (and another in the shadow pass).
+constexpr std::size_t kMergeTriangles = 300;
+
 struct GpuMesh {
     std::weak_ptr<const Mesh> source;
     GLuint vao = 0, vbo = 0, ibo = 0;
     struct Range { std::uint32_t first, count; };
     std::vector<Range> submeshes;
+    std::vector<MeshVertex> cpuVertices;  // small meshes only (kMergeTriangles)
+    std::vector<std::uint32_t> cpuIndices;
     Vector3 center{};
     float radius = 0;
 };
@@ -167,6 +174,17 @@ struct Plane {
 
 }  // namespace
 
+namespace {
+// A model is drawn as its shared unit form unless a material reads its uvs (textured or fill).
+const RenderWorld::ModelForm* FormFor(const RenderWorld& rw, const MeshRenderer& r, const Mesh& mesh) {
+    const RenderWorld::ModelForm* form = rw.FormOf(&mesh);
+    if (!form) return nullptr;
+    for (const std::shared_ptr<Material>& m : r.sharedMaterials)
+        if (m && (m->mainTexture || m->shader().id() == 3)) return nullptr;
+    return form;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Impl
 // ---------------------------------------------------------------------------------------------
@@ -187,8 +205,9 @@ struct Renderer::Impl {
         GLint lightViewProj = -1, shadowMap = -1, shadow = -1, hemisphere = -1;
         std::uint32_t cameraStamp = 0;  // which camera pass its per-camera uniforms belong to
     };
-    // Variants by kind and fog mode, compiled when first used (Init compiles the fog-less ones
-    // to find a broken source at once).
+    // Variants by kind and fog mode, every one compiled by Init and drawn with once there, so
+    // the driver's own compile on first draw happens at start, not when a level first shows fog
+    // or a textured prop.
     ProgramInfo programs[shaders::kProgramCount][shaders::kFogModes];
     bool programFailed = false;
     bool shadowFailed = false;  // the GL has no depth-texture target: no shadows, said once
@@ -206,6 +225,16 @@ struct Renderer::Impl {
     std::vector<Batch> opaqueBatches, transparentBatches;
     std::vector<Instance> instances;
     std::vector<StreamVertex> stream;
+    // The merged small meshes of the camera pass: one vertex and index buffer, submesh 0 lit,
+    // 1 unlit, drawn through the instanced path with one identity instance.
+    GpuMesh merged;
+    std::vector<MeshVertex> mergedVertices;
+    std::vector<std::uint32_t> mergedIndices[2];
+    std::vector<std::uint32_t> mergedAll;
+    Item mergedKeys[2];
+    std::size_t mergedVertexCapacity = 0, mergedIndexCapacity = 0;
+    bool MergeItem(const Item& it);
+    void FinishMerged(std::vector<Batch>& out);
     std::vector<Camera*> cameras;
     std::vector<std::uint32_t> particleOrder;
     std::vector<float> particleDepth;
@@ -236,6 +265,11 @@ struct Renderer::Impl {
     void DrawUi(const Camera* cam, int width, int height);
 
     bool Init(std::string& error);
+    void WarmPrograms();
+    /// Uploads the meshes and textures of every drawable once the lists changed (a level was
+    /// built, a prop spawned), whether in view or not: what comes into view later is ready.
+    void UploadNew(RenderWorld& rw);
+    std::uint32_t uploadedJoins = ~0u;
     void Shutdown();
     bool CompileProgram(int kind, int fog, std::string& error);
     ProgramInfo* ProgramFor(int kind);
@@ -352,6 +386,7 @@ Renderer::Impl::ProgramInfo* Renderer::Impl::ProgramFor(int kind) {
     if (p.id != 0) return &p;
     if (programFailed) return nullptr;
     std::string error;
+    ++stats.compiles;
     if (!CompileProgram(kind, fogMode, error)) {
         // Init compiled every kind already, so this is the driver refusing a fog variant: say
         // so once and draw what can be drawn.
@@ -386,6 +421,17 @@ bool Renderer::Impl::Init(std::string& error) {
             return false;
         }
     }
+    // The fog variants: a driver that refuses one draws that level without it (ProgramFor).
+    for (int fog = 1; fog < shaders::kFogModes; ++fog)
+        for (int kind = 0; kind < shaders::kProgramCount; ++kind) {
+            std::string why;
+            if (!CompileProgram(kind, fog, why)) {
+                programFailed = true;
+                Debug::LogError("Renderer: " + why);
+                fog = shaders::kFogModes;
+                break;
+            }
+        }
     glUseProgram(0);
     boundProgram = 0;
     glGenBuffers(1, &instanceVbo);
@@ -402,6 +448,29 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindVertexArray(0);
     glVertexAttrib3f(1, 0, 1, 0);
 
+    glGenVertexArrays(1, &merged.vao);
+    glGenBuffers(1, &merged.vbo);
+    glGenBuffers(1, &merged.ibo);
+    glBindVertexArray(merged.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, merged.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged.ibo);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint k = 0; k < 4; ++k) {
+        glEnableVertexAttribArray(kInstanceAttrib + k);
+        glVertexAttribPointer(kInstanceAttrib + k, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(k * 16));
+        glVertexAttribDivisor(kInstanceAttrib + k, 1);
+    }
+    glBindVertexArray(0);
+    merged.submeshes = {{0, 0}, {0, 0}};
+
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -415,6 +484,7 @@ bool Renderer::Impl::Init(std::string& error) {
         return false;
     }
     UseRendererForUi();
+    WarmPrograms();
 
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "GL error " + std::to_string(e) + " while making the renderer's buffers";
@@ -423,6 +493,69 @@ bool Renderer::Impl::Init(std::string& error) {
     }
     ready = true;
     return true;
+}
+
+void Renderer::Impl::WarmPrograms() {
+    // One triangle per program into a single scissored pixel of whatever is bound (the first
+    // frame clears it): drivers that compile their real code at the first draw do it now.
+    const StreamVertex tri[3] = {{{-1, -1, 0}, {0, 0}, {255, 255, 255, 255}},
+                                 {{1, -1, 0}, {1, 0}, {255, 255, 255, 255}},
+                                 {{0, 1, 0}, {0, 1}, {255, 255, 255, 255}}};
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STREAM_DRAW);
+    streamCapacity = sizeof tri;
+    glBindVertexArray(streamVao);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    for (int blended = 0; blended < 2; ++blended) {
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        for (auto& byFog : programs)
+            for (const ProgramInfo& p : byFog) {
+                if (!p.id) continue;
+                glUseProgram(p.id);
+                glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+            }
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    // Mipmaps are made by the driver's own drawing code, compiled the first time: make one set
+    // now rather than when a level's first repeating texture goes up (60 ms on llvmpipe).
+    GLuint scratch = 0;
+    glGenTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D, scratch);
+    const std::uint8_t texels[4 * 4 * 4] = {};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glDeleteTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    boundProgram = 0;
+}
+
+void Renderer::Impl::UploadNew(RenderWorld& rw) {
+    if (rw.joins == uploadedJoins) return;
+    uploadedJoins = rw.joins;
+    for (MeshRenderer* r : rw.meshRenderers) {
+        const MeshFilter* filter = RenderAccess::Filter(*r);
+        if (filter && filter->mesh && !filter->mesh->vertices.empty()) {
+            const RenderWorld::ModelForm* form = FormFor(rw, *r, *filter->mesh);
+            MeshFor(form ? form->unit : filter->mesh);
+        }
+        for (const std::shared_ptr<Material>& m : r->sharedMaterials)
+            if (m && m->mainTexture) TextureFor(m->mainTexture);
+    }
+    for (SpriteRenderer* s : rw.sprites)
+        if (s->sprite) TextureFor(s->sprite->texture);
+    boundTexture = ~0u;
 }
 
 void Renderer::Impl::Shutdown() {
@@ -436,11 +569,14 @@ void Renderer::Impl::Shutdown() {
         meshes.clear();
         textures.clear();
         instanceVbo = streamVbo = streamVao = whiteTexture = 0;
+        merged.vao = merged.vbo = merged.ibo = 0;
+        mergedVertexCapacity = mergedIndexCapacity = 0;
         shadowFbo = shadowTexture = 0;
         instanceCapacity = streamCapacity = 0;
         ui.Shutdown(true);
         programFailed = false;
         ready = false;
+        uploadedJoins = ~0u;
         return;
     }
     for (auto& byFog : programs)
@@ -449,6 +585,7 @@ void Renderer::Impl::Shutdown() {
             p = ProgramInfo{};
         }
     programFailed = false;
+    uploadedJoins = ~0u;
     for (auto& [key, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -461,6 +598,11 @@ void Renderer::Impl::Shutdown() {
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     shadowFbo = shadowTexture = 0;
     shadowFailed = false;
+    if (merged.vao) glDeleteVertexArrays(1, &merged.vao);
+    if (merged.vbo) glDeleteBuffers(1, &merged.vbo);
+    if (merged.ibo) glDeleteBuffers(1, &merged.ibo);
+    merged.vao = merged.vbo = merged.ibo = 0;
+    mergedVertexCapacity = mergedIndexCapacity = 0;
     if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
     if (streamVbo) glDeleteBuffers(1, &streamVbo);
     if (streamVao) glDeleteVertexArrays(1, &streamVao);
@@ -482,6 +624,7 @@ const GpuMesh* Renderer::Impl::MeshFor(const std::shared_ptr<const Mesh>& mesh) 
     const Mesh& m = *mesh;
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
+    ++stats.uploads;
     GpuMesh gm;
     const std::size_t n = m.vertices.size();
     const bool hasNormals = m.normals.size() == n, hasUv = m.uv.size() == n, hasColors = m.colors.size() == n;
@@ -551,6 +694,10 @@ const GpuMesh* Renderer::Impl::MeshFor(const std::shared_ptr<const Mesh>& mesh) 
     }
     glBindVertexArray(0);
     gm.source = mesh;
+    if (indices.size() <= kMergeTriangles * 3) {
+        gm.cpuVertices = std::move(vertices);
+        gm.cpuIndices = std::move(indices);
+    }
     GpuMesh& stored = meshes[mesh.get()];
     stored = std::move(gm);
     return &stored;
@@ -563,6 +710,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& texture) {
     GpuTexture& t = textures[texture.get()];
     if (t.id != 0 && !t.source.expired() && t.version == texture->version()) return t.id;
     if (t.id == 0) glGenTextures(1, &t.id);
+    ++stats.uploads;
     t.source = texture;
     t.version = texture->version();
     glBindTexture(GL_TEXTURE_2D, t.id);
@@ -675,16 +823,28 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
     for (MeshRenderer* r : rw.meshRenderers) {
         GameObject* g = r->gameObject();
         if (((cam.cullingMask >> g->layer()) & 1) == 0) continue;
-        const MeshFilter* filter = g->GetComponent<MeshFilter>();
+        const MeshFilter* filter = RenderAccess::Filter(*r);
         if (!filter || !filter->mesh || filter->mesh->vertices.empty()) continue;
-        const GpuMesh* gm = MeshFor(filter->mesh);
-        const Matrix4x4 pose = g->transform()->localToWorldMatrix();
-        const Vector3 center = pose.MultiplyPoint3x4(gm->center);
-        const float scale = std::max({Vector3{pose.m[0][0], pose.m[0][1], pose.m[0][2]}.magnitude(),
-                                      Vector3{pose.m[1][0], pose.m[1][1], pose.m[1][2]}.magnitude(),
-                                      Vector3{pose.m[2][0], pose.m[2][1], pose.m[2][2]}.magnitude()});
-        if (!Visible(center, gm->radius * scale)) continue;
+        const RenderWorld::ModelForm* form = FormFor(rw, *r, *filter->mesh);
+        const GpuMesh* gm = MeshFor(form ? form->unit : filter->mesh);
+        // Culled on the bounding sphere first: the pose matrix is built only for what is in view.
+        Vector3 localCenter = gm->center;
+        float radius = gm->radius;
+        if (form) {
+            localCenter = Vector3::Scale(form->scale, localCenter);
+            radius *= std::max({std::fabs(form->scale.x), std::fabs(form->scale.y), std::fabs(form->scale.z)});
+        }
+        float stretch = 1;
+        Vector3 center = localCenter;
+        for (const Transform* t = g->transform(); t; t = t->parent()) {
+            const Vector3 ls = t->localScale();
+            center = t->localPosition() + t->localRotation() * Vector3::Scale(ls, center);
+            stretch *= std::max({std::fabs(ls.x), std::fabs(ls.y), std::fabs(ls.z)});
+        }
+        if (!Visible(center, radius * stretch)) continue;
         RenderAccess::MarkVisible(*r, rw.renderPass);
+        Matrix4x4 pose = g->transform()->localToWorldMatrix();
+        if (form) pose = pose * Matrix4x4::TRS({}, Quaternion::identity(), form->scale);
         const Vector3 c0{pose.m[0][0], pose.m[0][1], pose.m[0][2]};
         const Vector3 c1{pose.m[1][0], pose.m[1][1], pose.m[1][2]};
         const Vector3 c2{pose.m[2][0], pose.m[2][1], pose.m[2][2]};
@@ -696,6 +856,7 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
             const Material* m = slots == 0 ? nullptr : r->sharedMaterials[std::min<std::size_t>(s, slots - 1)].get();
             if (!m) m = &fallback;
             Item& it = NewItem(*m, true);
+            if (form) it.color = Mul(it.color, form->color);
             it.mesh = gm;
             it.submesh = s;
             it.cull = mirrored ? kCullFrontCcw : kCullFrontCw;
@@ -758,9 +919,105 @@ void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
     }
 }
 
+bool Renderer::Impl::MergeItem(const Item& it) {
+    const int group = it.program == shaders::kMeshLit ? 0 : (it.program == shaders::kMeshUnlit ? 1 : -1);
+    const int opaque = static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero);
+    if (group < 0 || it.blend != opaque || !it.zWrite || it.special || it.texture || it.mesh->cpuIndices.empty())
+        return false;
+    const GpuMesh::Range& range = it.mesh->submeshes[it.submesh];
+    const Matrix4x4& m = it.pose;
+    const Vector3 c0{m.m[0][0], m.m[0][1], m.m[0][2]}, c1{m.m[1][0], m.m[1][1], m.m[1][2]}, c2{m.m[2][0], m.m[2][1], m.m[2][2]};
+    // The normal as the shader turns it (the cofactors: right under any scale).
+    const Vector3 n0 = Vector3::Cross(c1, c2), n1 = Vector3::Cross(c2, c0), n2 = Vector3::Cross(c0, c1);
+    const bool mirrored = it.cull == kCullFrontCcw;
+    const auto base = static_cast<std::uint32_t>(mergedVertices.size());
+    std::uint32_t lo = ~0u, hi = 0;
+    for (std::uint32_t k = range.first; k < range.first + range.count; ++k) {
+        lo = std::min(lo, it.mesh->cpuIndices[k]);
+        hi = std::max(hi, it.mesh->cpuIndices[k]);
+    }
+    if (lo > hi) return true;  // nothing to draw
+    for (std::uint32_t i = lo; i <= hi; ++i) {
+        MeshVertex v = it.mesh->cpuVertices[i];
+        const Vector3 p = m.MultiplyPoint3x4({v.position[0], v.position[1], v.position[2]});
+        const Vector3 n = n0 * v.normal[0] + n1 * v.normal[1] + n2 * v.normal[2];
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+        const Color tint{v.color[0] / 255.0f * it.color.r, v.color[1] / 255.0f * it.color.g,
+                         v.color[2] / 255.0f * it.color.b, v.color[3] / 255.0f * it.color.a};
+        PutColor(v.color, tint);
+        mergedVertices.push_back(v);
+    }
+    std::vector<std::uint32_t>& out = mergedIndices[group];
+    for (std::uint32_t k = range.first; k + 3 <= range.first + range.count; k += 3) {
+        const std::uint32_t a = it.mesh->cpuIndices[k] - lo + base, b = it.mesh->cpuIndices[k + 1] - lo + base,
+                            c = it.mesh->cpuIndices[k + 2] - lo + base;
+        // A mirrored pose turned the winding over: turn it back, so one cull mode serves all.
+        out.push_back(a);
+        out.push_back(mirrored ? c : b);
+        out.push_back(mirrored ? b : c);
+    }
+    return true;
+}
+
+void Renderer::Impl::FinishMerged(std::vector<Batch>& out) {
+    if (mergedVertices.empty()) return;
+    mergedAll.clear();
+    const auto litCount = static_cast<std::uint32_t>(mergedIndices[0].size());
+    mergedAll.insert(mergedAll.end(), mergedIndices[0].begin(), mergedIndices[0].end());
+    mergedAll.insert(mergedAll.end(), mergedIndices[1].begin(), mergedIndices[1].end());
+    merged.submeshes[0] = {0, litCount};
+    merged.submeshes[1] = {litCount, static_cast<std::uint32_t>(mergedIndices[1].size())};
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, merged.vbo);
+    const std::size_t vbytes = mergedVertices.size() * sizeof(MeshVertex);
+    if (vbytes > mergedVertexCapacity) {
+        mergedVertexCapacity = std::max(vbytes, mergedVertexCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), mergedVertices.data());
+    glBindVertexArray(merged.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged.ibo);
+    const std::size_t ibytes = mergedAll.size() * sizeof(std::uint32_t);
+    if (ibytes > mergedIndexCapacity) {
+        mergedIndexCapacity = std::max(ibytes, mergedIndexCapacity * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), mergedAll.data());
+    glBindVertexArray(0);
+    // One identity instance, white: the vertices carry pose and colour.
+    const auto index = static_cast<std::uint32_t>(instances.size());
+    Instance identity{};
+    identity.rows[0] = identity.rows[5] = identity.rows[10] = 1;
+    identity.color[0] = identity.color[1] = identity.color[2] = identity.color[3] = 1;
+    instances.push_back(identity);
+    for (int group = 0; group < 2; ++group) {
+        if (merged.submeshes[static_cast<std::size_t>(group)].count == 0) continue;
+        Item& key = mergedKeys[group];
+        key = Item{};
+        key.program = group == 0 ? shaders::kMeshLit : shaders::kMeshUnlit;
+        key.blend = static_cast<std::uint8_t>(static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero));
+        key.cull = kCullFrontCw;
+        key.mesh = &merged;
+        key.submesh = static_cast<std::uint32_t>(group);
+        out.push_back({&key, index, 1});
+    }
+}
+
 void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out) {
     out.clear();
-    for (Item* it : list) {
+    const bool opaquePass = &list == &opaque;
+    if (opaquePass) {
+        mergedVertices.clear();
+        mergedIndices[0].clear();
+        mergedIndices[1].clear();
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Item* it = list[i];
+        // Drawn alone (no neighbour in sort order shares its batch): merged, if small enough.
+        if (opaquePass && it->mesh && (i == 0 || !SameBatch(*list[i - 1], *it)) &&
+            (i + 1 == list.size() || !SameBatch(*list[i + 1], *it)) && MergeItem(*it))
+            continue;
         if (it->mesh) {
             const std::uint32_t index = static_cast<std::uint32_t>(instances.size());
             Instance inst;
@@ -787,6 +1044,7 @@ void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& 
             }
         }
     }
+    if (opaquePass) FinishMerged(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1077,6 +1335,7 @@ void Renderer::Impl::Render(int width, int height) {
         sweepCountdown = 120;
         Sweep();
     }
+    UploadNew(rw);
     // Nothing is assumed of the state other code left behind.
     boundProgram = ~0u;
     blendState = cullState = depthWrite = -1;

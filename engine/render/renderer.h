@@ -17,7 +17,8 @@
 // the context is still current.
 //
 // Cost: opaque meshes are grouped by material state and mesh into instanced draws (colour and
-// pose per instance), particles, trails, sprites and text of one material merge into one draw
+// pose per instance; procedural models of one kind share a unit mesh scaled per instance, and
+// small meshes alone in their batch are merged into one buffer per frame), particles, trails, sprites and text of one material merge into one draw
 // when adjacent in depth order, blob shadows are one draw. No allocation per object per frame
 // once the buffers have grown.
 #include <cstdint>
@@ -60,6 +61,8 @@ public:
         int drawCalls = 0;      ///< glDraw* calls in the last Render
         int triangles = 0;      ///< triangles submitted in the last Render
         int meshInstances = 0;  ///< mesh submeshes drawn (before instancing)
+        int uploads = 0;        ///< meshes and textures sent to the GPU in the last Render
+        int compiles = 0;       ///< shader variants compiled in the last Render (Init makes them all)
     };
     const Stats& stats() const;
     int drawCalls() const { return stats().drawCalls; }

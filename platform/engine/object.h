@@ -31,6 +31,16 @@ enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
 // Transform
 // ---------------------------------------------------------------------------------------------
 
+/// The transforms of one world that changed (moved, re-parented, or their object's layer set)
+/// since a reader last took the list: for engine systems that keep their own copy of poses (the
+/// physics), so they look only at what moved. Each transform is listed once per generation, by
+/// handle, so one destroyed meanwhile reads as none. Nothing is listed until a reader listens.
+struct TransformChanges {
+    bool listening = false;
+    std::uint32_t generation = 1;  // bumped by the reader each time it takes the list
+    std::vector<RefBase> changed;
+};
+
 /// Position, rotation and scale of a scene object relative to its parent, and the hierarchy.
 /// World-space reads walk up the parents; writes convert to local space.
 class Transform final : public Object {
@@ -96,7 +106,17 @@ private:
     friend class GameObject;
     friend struct EngineAccess;
     explicit Transform(GameObject* owner) : owner_(owner) {}
-    void Touch() { ++changeCount_; }
+    void Touch() {
+        ++changeCount_;
+        Note();
+    }
+    /// Lists this transform among its world's changes (once per generation).
+    void Note() {
+        if (changes_ && changes_->listening && listedIn_ != changes_->generation) {
+            listedIn_ = changes_->generation;
+            changes_->changed.push_back(handle_);
+        }
+    }
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -105,6 +125,8 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     std::uint32_t changeCount_ = 0;
+    TransformChanges* changes_ = nullptr;  // its world's list (set when the object is registered)
+    std::uint32_t listedIn_ = 0;           // the generation it was last listed in
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -342,5 +342,55 @@ TEST(ShippedSoundsTest, EveryShippedSoundLoadsAndIsWellMade) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected) << "a sound without a test row";
 }
 
+// The game renders its sounds after loading: the clips it gets are the ones the content check
+// rendered at load, sample for sample, however they come to be made.
+TEST(ShippedSoundsTest, SoundsRenderedLaterAreTheSoundsRenderedAtLoad) {
+    SoundBank atLoad;
+    ASSERT_TRUE(atLoad.LoadDir(DRELK_SOURCE_DIR "/content/sounds"));
+    struct Case {
+        const char* name;
+        bool background;
+    };
+    for (const Case c : {Case{"when first found", false}, Case{"in the background", true}}) {
+        SCOPED_TRACE(c.name);
+        SoundBank later;
+        ASSERT_TRUE(later.LoadDir(DRELK_SOURCE_DIR "/content/sounds", Synthesis::WhenNeeded));
+        EXPECT_EQ(later.madeCount(), 0) << "nothing is rendered while loading";
+        EXPECT_EQ(later.names(), atLoad.names());
+        EXPECT_TRUE(later.Has("music_menu"));
+        EXPECT_EQ(later.madeCount(), 0) << "asking whether it is there renders nothing";
+        if (c.background) {
+            later.SynthesizeInBackground();
+            later.FinishBackground();
+            EXPECT_EQ(later.madeCount(), static_cast<int>(atLoad.names().size()));
+        }
+        for (const std::string& name : atLoad.names()) {
+            const AudioClip* a = atLoad.Find(name);
+            const AudioClip* b = later.Find(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b, later.Find(name)) << name << ": found again, the same clip";
+            EXPECT_EQ(b->name, name);
+            EXPECT_EQ(b->seamless, a->seamless) << name;
+            EXPECT_EQ(b->samples, a->samples) << name;
+        }
+        EXPECT_EQ(later.Find("no_such_sound"), nullptr);
+    }
+}
+
+// Parse faults still refuse the files at load; loudness is only known once rendered.
+TEST(SoundBankTest, RenderingLaterStillRefusesBadFilesAtLoad) {
+    SoundBank bank;
+    EXPECT_FALSE(bank.LoadFiles({{"sounds/bad.json", R"({"parts": [{"wave": "hum", "duration": 0.1}]})"},
+                                 {"sounds/good.json", R"({"parts": [{"duration": 0.1}]})"}},
+                                Synthesis::WhenNeeded));
+    ASSERT_FALSE(bank.errors().empty());
+    EXPECT_EQ(bank.errors()[0].file, "sounds/bad.json");
+    EXPECT_FALSE(bank.Has("good")) << "all or nothing";
+    // A bank dropped while its worker renders stops it cleanly.
+    SoundBank busy;
+    ASSERT_TRUE(busy.LoadDir(DRELK_SOURCE_DIR "/content/sounds", Synthesis::WhenNeeded));
+    busy.SynthesizeInBackground();
+}
+
 }  // namespace
 }  // namespace drelk::test

@@ -214,14 +214,17 @@ TEST_F(Drawing, ObjectsShareDrawCallsByMaterialState) {
     EXPECT_TRUE(Near(colourOf(boxes[0]), {0, 1, 0, 1}));
     EXPECT_TRUE(Near(colourOf(boxes[1]), {1, 0, 0, 1}));
 
-    // A different blend state or mesh is another batch, and so is a mirrored pose (its faces
-    // wind the other way); another material that differs only in colour is not.
+    // A different blend state is another batch; another material that differs only in colour is
+    // not. A mesh drawn once (the sphere) and a mirrored pose (its faces wind the other way) fall
+    // out of the boxes' batch, and being alone in theirs they share the frame's one merged batch
+    // of small one-off meshes: boxes, the see-through box, the merged pair.
     boxes[1]->SetSharedMaterial(Colored({0, 0, 1, 0.5f}, "Transparent"));
     boxes[5]->GetComponent<MeshFilter>()->mesh = Meshes::Sphere(0.25f, 8, 4);
     boxes[7]->transform()->SetLocalScale({-1, 1, 1});
     boxes[9]->SetSharedMaterial(blue);
     Draw();
-    EXPECT_EQ(renderer().stats().drawCalls, 4);
+    EXPECT_EQ(renderer().stats().drawCalls, 3);
+    EXPECT_TRUE(Near(colourOf(boxes[5]), {1, 0, 0, 1}));  // the merged sphere, in its material's colour
     EXPECT_TRUE(Near(colourOf(boxes[9]), {0, 0, 1, 1}));
     EXPECT_TRUE(Near(colourOf(boxes[7]), {1, 0, 0, 1}));  // mirrored, still facing out
 

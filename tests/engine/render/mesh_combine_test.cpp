@@ -44,8 +44,9 @@ TEST_F(Combine, ThreeCubesBecomeOneMeshWithASubmeshPerMaterial) {
     bool logged = false;
     for (const LogLine& l : LogRing::Lines()) logged |= l.text == "Total mesh found 3";
     EXPECT_TRUE(logged);
-    // One draw per material, and the same picture.
-    EXPECT_EQ(renderer().stats().drawCalls, 2);
+    // One draw, and the same picture: each material's part is drawn once in the frame, so both
+    // go into the frame's merged batch of small one-off meshes.
+    EXPECT_EQ(renderer().stats().drawCalls, 1);
     int differing = 0;
     for (std::size_t i = 0; i < pixels.size(); ++i) differing += std::abs(pixels[i] - before[i]) > 1;
     EXPECT_LE(differing, 8) << "the merged mesh should look like its parts";
