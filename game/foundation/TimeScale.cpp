@@ -36,9 +36,11 @@ void TimeScale::Tick(float unscaledSeconds) {
         applied_ = 1.0f;
         return;
     }
+    // A hair left over from summing frame times in floats is no time at all.
+    constexpr float kDone = 1e-4f;
     const float dt = std::max(0.0f, unscaledSeconds);
-    hitStopLeft_ = std::max(0.0f, hitStopLeft_ - dt);
-    slowLeft_ = std::max(0.0f, slowLeft_ - dt);
+    hitStopLeft_ = hitStopLeft_ - dt > kDone ? hitStopLeft_ - dt : 0.0f;
+    slowLeft_ = slowLeft_ - dt > kDone ? slowLeft_ - dt : 0.0f;
     Apply();
 }
 
