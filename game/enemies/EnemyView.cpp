@@ -81,8 +81,8 @@ bool EnemyView::TakeHit() {
     if (hitsLeft_ <= 1) return false;
     guardUntil_ = now + kHitGuard;
     --hitsLeft_;
-    HitFeedback::BossHit();
     EnemyLinks::PlayCue(&SoundManager::slice);
+    HitFeedback::BossHit();  // after the cue's light buzz, which it replaces
     ShowHealth();
     return true;
 }

@@ -2,6 +2,8 @@
 // wins the level slows it and the time scale is exactly 1 again afterwards, also when the scene
 // reloads or the game is lost in the middle; shakes move the rig's shake node only and leave it
 // exactly at rest; a blast near the hero shakes the view; a life lost flashes, knocks and buzzes.
+// And the effects with weight: a blast's debris flies, lands and is tidied away; the running hero
+// puffs dust at each step; burning ground and rails glow and drift.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,11 +18,15 @@
 #include "game/flow/LevelController.h"
 #include "game/flow/Navigation.h"
 #include "game/flow/UI.h"
+#include "game/foundation/ObjectPool.h"
 #include "game/foundation/TimeScale.h"
 #include "game/player/CameraController.h"
 #include "game/player/HitFeedback.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerView.h"
+#include "game/world/ExplosionDebris.h"
+#include "game/world/FootDust.h"
+#include "game/world/HazardGlow.h"
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/physics.h"
@@ -225,6 +231,140 @@ TEST_F(FeelShippedTest, BlastsShakeByDistanceAndALostLifeFlashesKnocksAndBuzzes)
         ++i;
     }
     EXPECT_TRUE(anyTinted) << "the hero was drawn hot during the flash";
+}
+
+TEST_F(FeelShippedTest, ABossHitIsFeltAndTheBossGoingDownSlowsTheWorld) {
+    ASSERT_TRUE(loaded);
+    StartOn(4);
+    Seconds(3.5f);  // the boss introduction
+    PlayUntilTheHud();
+    EnemyView* boss = nullptr;
+    for (EnemyView* e : People())
+        if (e->health > 1) boss = e;
+    ASSERT_NE(boss, nullptr);
+    RecordingHaptics haptics;
+    for (int hit = 1; hit < boss->health; ++hit) {
+        SCOPED_TRACE(hit);
+        haptics.played.clear();
+        boss->Die(true);
+        ASSERT_FALSE(boss->isDead);
+        EXPECT_EQ(Time::timeScale(), TimeScale::kHitStopScale);
+        EXPECT_TRUE(Camera().IsShaking());
+        ASSERT_FALSE(haptics.played.empty());
+        EXPECT_EQ(haptics.played.back(), HapticPattern::MediumImpact) << "the last buzz is the one felt";
+        Seconds(0.8f);  // past the stop and the boss's guard against the same pass
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+    }
+    haptics.played.clear();
+    boss->Die(true);
+    ASSERT_TRUE(boss->isDead);
+    EXPECT_TRUE(Camera().IsShaking());
+    ASSERT_FALSE(haptics.played.empty());
+    EXPECT_EQ(haptics.played.back(), HapticPattern::HeavyImpact);
+    Frames(4);
+    EXPECT_EQ(Time::timeScale(), HitFeedback::kFinalSlowScale);
+    Seconds(HitFeedback::kFinalSlowSeconds);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(FeelShippedTest, ABlastsDebrisFliesLandsAndIsTidiedAwayWithoutTouchingTheGamesDraws) {
+    ASSERT_TRUE(loaded);
+    StartOn(1);
+    PlayUntilTheHud();
+    const Vector3 at = Hero().transform()->position() + Vector3{0, 0, 6};
+    GameObject* barrel = session.world().NewObject("Barrel");
+    barrel->transform()->SetPosition(at);
+    barrel->AddComponent<ExplodeEvent>()->Explode();
+
+    ExplosionDebris* debris = nullptr;
+    for (ExplosionDebris* d : Controller::self()->playerController->explosivePool->gameObject()
+                                  ->GetComponentsInChildren<ExplosionDebris>())
+        if (d->gameObject()->activeInHierarchy()) debris = d;
+    ASSERT_NE(debris, nullptr);
+    ASSERT_GE(debris->pieces.size(), 4u);
+    Frames(12);
+    float highest = 0;
+    for (const Ref<Rigidbody>& p : debris->pieces) {
+        EXPECT_EQ(p->transform()->parent(), nullptr) << "flies free of the hero that carries the pool";
+        highest = std::max(highest, p->transform()->position().y);
+    }
+    EXPECT_GT(highest, at.y + 1.0f) << "thrown up";
+    Seconds(1.5f);
+    int landed = 0;
+    for (const Ref<Rigidbody>& p : debris->pieces) {
+        EXPECT_TRUE(p->gameObject()->activeInHierarchy());
+        // A chunk over the floor lies on it; one thrown past the edge falls on.
+        const Vector3 where = p->transform()->position();
+        RaycastHit hit;
+        if (!Physics::Raycast(where + Vector3{0, 3, 0}, Vector3::down(), hit, 3.5f, 1 << 9)) continue;
+        ++landed;
+        EXPECT_LT(where.y, 0.6f) << "landed";
+        EXPECT_GT(where.y, -0.05f) << "on the ground, not through it";
+    }
+    EXPECT_GE(landed, static_cast<int>(debris->pieces.size()) / 2);
+    Seconds(1.5f);
+    for (const Ref<Rigidbody>& p : debris->pieces) {
+        EXPECT_FALSE(p->gameObject()->activeSelf()) << "tidied away";
+        EXPECT_EQ(p->transform()->parent(), debris->transform()) << "back with its effect for the next blast";
+    }
+}
+
+TEST_F(FeelShippedTest, TheRunningHeroPuffsDustAtEachStepAndHazardsGlow) {
+    ASSERT_TRUE(loaded);
+    StartOn(7);  // burning ground
+    PlayUntilTheHud();
+    FootDust* dust = Hero().gameObject()->GetComponentInChildren<FootDust>();
+    ASSERT_NE(dust, nullptr);
+    ASSERT_TRUE(dust->ps);
+    Seconds(0.5f);
+    EXPECT_EQ(dust->steps(), 0) << "standing raises no dust";
+    Hero().StartRunning();
+    Seconds(1);
+    EXPECT_GE(dust->steps(), 3);
+    EXPECT_LE(dust->steps(), 5);
+    EXPECT_GT(dust->ps->particleCount(), 0);
+    Hero().StopRunning();
+    const int steps = dust->steps();
+    Seconds(0.5f);
+    EXPECT_EQ(dust->steps(), steps);
+
+    // Every burning patch and rail draws with a glowing material that changes over time.
+    GameObject* level = Controller::self()->levelController->currentLevel();
+    int lava = 0;
+    for (MeshRenderer* r : level->GetComponentsInChildren<MeshRenderer>()) {
+        if (r->gameObject()->layer() != PlayerView::kDeadlyLayer) continue;
+        ASSERT_NE(r->sharedMaterial(), nullptr) << r->gameObject()->name();
+        const std::string& name = r->sharedMaterial()->name;
+        EXPECT_TRUE(name == "Lava" || name == "DeadlyGround") << name;
+        lava += name == "Lava";
+    }
+    EXPECT_GT(lava, 0);
+    std::shared_ptr<Material> m = Material::Shared("Lava");
+    EXPECT_EQ(m->shader(), Shader::Find("Unlit")) << "bright whatever the light";
+    const Color before = m->color;
+    const Vector2 drift = m->mainTextureOffset;
+    Seconds(0.5f);
+    EXPECT_FALSE(m->color == before);
+    EXPECT_FALSE(m->mainTextureOffset == drift);
+    EXPECT_GE(m->mainTextureOffset.y, 0.0f);
+    EXPECT_LT(m->mainTextureOffset.y, 1.0f);
+}
+
+TEST_F(FeelShippedTest, AHazardGlowPulsesBetweenItsTwoColours) {
+    ASSERT_TRUE(loaded);
+    StartOn(1);
+    HazardGlow& glow = *session.world().NewObject("Glow")->AddComponent<HazardGlow>();
+    glow.colorA = {1, 0, 0, 1};
+    glow.colorB = {0, 0, 1, 1};
+    glow.period = 2;
+    EXPECT_EQ(glow.ColorAt(0), glow.colorA);
+    const Color back = glow.ColorAt(2), half = glow.ColorAt(1);
+    EXPECT_NEAR(back.r, 1, 1e-5f);
+    EXPECT_NEAR(back.b, 0, 1e-5f);
+    EXPECT_NEAR(half.r, 0, 1e-5f);
+    EXPECT_NEAR(half.b, 1, 1e-5f);
+    glow.period = 0;  // no pulse rather than a division by zero
+    EXPECT_EQ(glow.ColorAt(0.7f), glow.colorA);
 }
 
 }  // namespace
