@@ -292,10 +292,10 @@ def lava():
         d1, d2, (p, dx, dy) = _nearest_two(pts, x, y)
         edge = d2 - d1  # 0 on a crack
         n = fbm(swirl, x, y)
-        crust = 0.28 + 0.12 * p[2] + (n - 0.5) * 0.18
-        glow = 1 - smoothstep(0.0, 7.0 + 4.0 * n, edge)   # the heat beside a crack
+        crust = 0.4 + 0.12 * p[2] + (n - 0.5) * 0.2
+        glow = 1 - smoothstep(0.0, 9.0 + 6.0 * n, edge)   # the heat beside a crack
         crack = 1 - smoothstep(0.6, 2.2, edge)             # the molten line itself
-        v = crust + (0.72 - crust) * glow * glow + (1.0 - 0.72) * crack
+        v = crust + (0.78 - crust) * glow * glow + (1.0 - 0.78) * crack
         return v
 
     return shade, (1.0, 1.0, 1.0)

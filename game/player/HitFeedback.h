@@ -53,7 +53,7 @@ class HitFlash : public Component {
     DRELK_COMPONENT(HitFlash, Component)
 public:
     static constexpr float kSeconds = 0.18f;
-    static inline const Color kHot{2.2f, 0.75f, 0.6f, 1};
+    static inline const Color kHot{2.6f, 0.55f, 0.45f, 1};
 
     /// Starts (or restarts) the flash.
     void Flash();
