@@ -12,14 +12,14 @@ bool TakenOver(float applied) { return Time::timeScale() != applied; }
 }  // namespace
 
 void TimeScale::HitStop(float seconds) {
-    if (!driven_ || !(seconds > 0)) return;
+    if (drivers_ == 0 || !(seconds > 0)) return;
     if (TakenOver(applied_)) return;  // paused: a blow does not unpause the game
     hitStopLeft_ = std::max(static_cast<float>(hitStopLeft_), seconds);
     Apply();
 }
 
 void TimeScale::SlowMotion(float scale, float seconds) {
-    if (!driven_ || !(seconds > 0) || !(scale > 0) || scale >= 1) return;
+    if (drivers_ == 0 || !(seconds > 0) || !(scale > 0) || scale >= 1) return;
     if (TakenOver(applied_)) return;
     // The slower of a running and a new slow motion, for the longer of the two times.
     slowScale_ = slowLeft_ > 0 ? std::min(static_cast<float>(slowScale_), scale) : scale;
@@ -54,8 +54,12 @@ void TimeScale::Restore() {
 }
 
 void TimeScale::SetDriven(bool driven) {
-    if (!driven && (driven_ || IsActive())) Restore();
-    driven_ = driven;
+    if (driven) {
+        drivers_ = drivers_ + 1;
+        return;
+    }
+    if (drivers_ > 0) drivers_ = drivers_ - 1;
+    if (drivers_ == 0) Restore();
 }
 
 bool TimeScale::IsActive() { return hitStopLeft_ > 0 || slowLeft_ > 0; }

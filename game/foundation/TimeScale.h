@@ -27,8 +27,10 @@ public:
     static void Tick(float unscaledSeconds);
     /// Ends every effect now and sets the time scale to exactly 1.
     static void Restore();
-    /// Whether something ticks the effects every frame (the game controller while it runs).
-    /// Requests made while nothing does are ignored; going undriven restores.
+    /// Something starts (true) or stops (false) ticking the effects every frame: the game
+    /// controller while it is enabled. Counted, so a new scene's controller that wakes before
+    /// the old one has gone keeps them. Requests made while nothing ticks are ignored; when the
+    /// last ticker stops, the effects end and the time scale is 1.
     static void SetDriven(bool driven);
     /// Whether a hit-stop or a slow motion is running.
     static bool IsActive();
@@ -36,7 +38,7 @@ public:
 private:
     static void Apply();
 
-    static inline GameStatic<bool> driven_ = false;
+    static inline GameStatic<int> drivers_ = 0;
     static inline GameStatic<float> hitStopLeft_ = 0.0f;
     static inline GameStatic<float> slowLeft_ = 0.0f;
     static inline GameStatic<float> slowScale_ = 1.0f;

@@ -83,7 +83,6 @@ TEST_F(TimeScaleTest, EndingEarlyAlwaysLeavesFullSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        TimeScale::SetDriven(true);
         TimeScale::SlowMotion(0.3f, 0.9f);
         TimeScale::HitStop(0.05f);
         c.end();
@@ -93,11 +92,20 @@ TEST_F(TimeScaleTest, EndingEarlyAlwaysLeavesFullSpeed) {
         EXPECT_EQ(Time::timeScale(), 1.0f);
     }
     // Undriven, nothing slows the world at all (no one would end it).
-    TimeScale::SetDriven(false);
     TimeScale::HitStop(0.05f);
     TimeScale::SlowMotion(0.3f, 0.9f);
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_FALSE(TimeScale::IsActive());
+
+    // A reloaded scene's controller may wake before the old one has gone: the old one going
+    // does not end the new scene's effects, and the new one is still the ticker.
+    TimeScale::SetDriven(true);   // the old scene
+    TimeScale::SetDriven(true);   // the new scene
+    TimeScale::SetDriven(false);  // the old scene goes
+    TimeScale::SlowMotion(0.3f, 0.9f);
+    EXPECT_EQ(Time::timeScale(), 0.3f);
+    Frames(0.9f);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
 TEST_F(TimeScaleTest, APauseTakenInTheMiddleIsNeverUndone) {
