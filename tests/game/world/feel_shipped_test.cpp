@@ -122,7 +122,7 @@ TEST_F(FeelShippedTest, AKillStopsTheWorldBrieflyAndTheWinningKillSlowsItThenFul
     EXPECT_EQ(CurrentPage(), "GameOverPage");
 }
 
-TEST_F(FeelShippedTest, AReloadOrALossInTheMiddleOfASlowMotionLeavesFullSpeed) {
+TEST_F(FeelShippedTest, AReloadALossOrAReviveInTheMiddleOfASlowMotionLeavesFullSpeed) {
     ASSERT_TRUE(loaded);
     StartOn(1);
     PlayUntilTheHud();
@@ -148,6 +148,14 @@ TEST_F(FeelShippedTest, AReloadOrALossInTheMiddleOfASlowMotionLeavesFullSpeed) {
     Controller::self()->levelController->OnLevelFinish(false);
     EXPECT_EQ(Time::timeScale(), 1.0f);
     Seconds(1);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+
+    // A revive taken while something still runs slow: the revived game runs at full speed.
+    TimeScale::SlowMotion(HitFeedback::kFinalSlowScale, HitFeedback::kFinalSlowSeconds);
+    Controller::self()->gameController->DoRevive();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    Seconds(2);  // the covered reload
+    EXPECT_TRUE(GlobalData::isToMove) << "the revived game is on";
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
