@@ -6,7 +6,9 @@
 /// named "<name>_neg" and "<name>_pos") with:
 ///  - a MeshFilter holding its part of the mesh, closed again by a cap in its own material slot
 ///    (one extra submesh, reused when a piece is cut again), coloured with the Sliceable's
-///    `capColor`;
+///    `capColor`; that slot draws the lit "SliceCap" material (white, or `capColor` for a mesh
+///    without vertex colours), so the inside shows its own colour, untouched by the outside's
+///    colour and texture; the other slots keep the original's materials, those set by code too;
 ///  - a convex MeshCollider of the piece's vertices (at most `kMaxHullPoints` of them: the
 ///    outermost in a fixed set of directions, so the hull keeps the outline at a bounded cost);
 ///  - a Rigidbody: kinematic if the original's was, with its other settings and its velocity;

@@ -328,8 +328,9 @@ class Level:
                                       {"type": "BoxCollider", "size": r3((w, 1, length))}, rot=(0, yaw, 0)))
         for i, (x0, x1, z0, z1, kind) in enumerate(h for h in self.holes if h[4] == "lava"):
             w, d = x1 - x0, z1 - z0
+            # "Lava" (scene 0) is unlit, cracked and pulses: it reads as burning from afar.
             kids.append(self._surface(f"Lava{i}", DEADLY, ((x0 + x1) / 2, -0.15, (z0 + z1) / 2), (w, 0.2, d),
-                                      [1.0, 0.38, 0.12],
+                                      "Lava",
                                       {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.4, 0],
                                        "size": r3((w - 2 * LAVA_INSET, 0.8, d - 2 * LAVA_INSET))}))
         z_mid = (START_Z + self.length + 6) / 2
@@ -341,7 +342,7 @@ class Level:
             for x in (px0 - 0.5, px1 + 0.5):
                 name = ("EdgeLeft", "EdgeRight")[rail % 2] + ("" if rail < 2 else str(rail // 2))
                 rail += 1
-                kids.append(self._surface(name, DEADLY, (x, 0, (pz0 + pz1) / 2), (1, 0.3, pz1 - pz0), [0.85, 0.2, 0.2],
+                kids.append(self._surface(name, DEADLY, (x, 0, (pz0 + pz1) / 2), (1, 0.3, pz1 - pz0), "DeadlyGround",
                                           {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.5, 0],
                                            "size": r3((1, 2, pz1 - pz0))}))
         kids.append({"name": "Abyss", "layer": ABYSS, "position": r3((0, -8, z_mid)), "components": [

@@ -281,12 +281,33 @@ def dusk():
     return shade, (0.9, 0.86, 1.0)
 
 
+def lava():
+    """Burning ground: dark cooling crust in plates, split by bright molten cracks that glow
+    into the crust beside them. The material's colour (pulsing, unlit) makes it hot."""
+    rng = Rng(53)
+    pts = _cells(rng, 5, 0.38)
+    swirl = [(PeriodicNoise(rng, 8), 1.0), (PeriodicNoise(rng, 16), 0.5), (PeriodicNoise(rng, 32), 0.25)]
+
+    def shade(x, y):
+        d1, d2, (p, dx, dy) = _nearest_two(pts, x, y)
+        edge = d2 - d1  # 0 on a crack
+        n = fbm(swirl, x, y)
+        crust = 0.4 + 0.12 * p[2] + (n - 0.5) * 0.2
+        glow = 1 - smoothstep(0.0, 9.0 + 6.0 * n, edge)   # the heat beside a crack
+        crack = 1 - smoothstep(0.6, 2.2, edge)             # the molten line itself
+        v = crust + (0.78 - crust) * glow * glow + (1.0 - 0.78) * crack
+        return v
+
+    return shade, (1.0, 1.0, 1.0)
+
+
 TEXTURES = [
     ("meadow_tiles.png", meadow),
     ("dunes_ripples.png", dunes),
     ("lagoon_stones.png", lagoon),
     ("blossom_petals.png", blossom),
     ("dusk_bricks.png", dusk),
+    ("lava_cracks.png", lava),
 ]
 
 

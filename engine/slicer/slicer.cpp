@@ -30,6 +30,7 @@ struct SlicerScratch : World::SystemBase {
     Mesh neg, pos;
     std::vector<std::pair<RefBase, RefBase>> remap;  // original's handle -> the piece's
     std::vector<Component*> copies;                  // travelling copies on the piece being made
+    std::vector<std::pair<Color, std::shared_ptr<Material>>> capMaterials;  // one per cap colour
 
     // The target's drawn children that the pieces carry, parents before their children.
     struct Part {
@@ -40,6 +41,7 @@ struct SlicerScratch : World::SystemBase {
         bool on[2] = {false, false};  // has a copy under the neg / pos piece
     };
     std::vector<Part> parts;
+    Color capColor = Sliceable::kDefaultCapColor;  // of the object being cut
     std::vector<GameObject*> made;  // per part, its copy under the piece being made
     Mesh partNeg, partPos;
 };
@@ -47,6 +49,39 @@ struct SlicerScratch : World::SystemBase {
 // No piece gets less than this share of the original's mass: a sliver must not become a
 // body thousands of times lighter than what it touches.
 constexpr float kMinMassShare = 0.01f;
+
+// The cut faces show the object's inside, not its outside: a lit material of their own, white
+// so that the cap's vertex colour (the Sliceable's capColor) shows true, or capColor itself for
+// a mesh without vertex colours. One per colour and world, shared by every piece.
+std::shared_ptr<Material> CapMaterial(SlicerScratch& s, const Mesh& mesh, Color capColor) {
+    const Color c = mesh.colors.empty() ? capColor : Color::white();
+    for (const auto& [colour, m] : s.capMaterials)
+        if (colour == c) return m;
+    auto m = std::make_shared<Material>(Shader::Find("Standard"));
+    m->name = "SliceCap";
+    m->color = c;
+    s.capMaterials.emplace_back(c, m);
+    return m;
+}
+
+// Puts the cap material in the renderer's cap slot; the slots before it keep what they drew
+// (the renderer repeats the last material for submeshes beyond its list, so that is copied
+// down to the cap's slot first).
+void GiveCapItsMaterial(MeshRenderer& r, int capSubmesh, std::shared_ptr<Material> cap) {
+    if (capSubmesh < 0 || !cap) return;
+    std::vector<std::shared_ptr<Material>>& slots = r.sharedMaterials;
+    if (slots.empty()) {
+        // Not awake yet: the names content gave, as the renderer's own wake-up would read them.
+        if (!r.materialNames.empty()) {
+            for (const std::string& n : r.materialNames) slots.push_back(n.empty() ? nullptr : Material::Shared(n));
+        } else {
+            slots.push_back(r.materialName.empty() ? nullptr : Material::Shared(r.materialName));
+        }
+    }
+    const std::shared_ptr<Material> last = slots.back();
+    while (static_cast<int>(slots.size()) <= capSubmesh) slots.push_back(last);
+    slots[static_cast<std::size_t>(capSubmesh)] = std::move(cap);
+}
 
 bool MadeForEveryPiece(const TypeInfo& t) {
     return t.IsA(MeshFilter::StaticType()) || t.IsA(Collider::StaticType()) || t.IsA(Rigidbody::StaticType());
@@ -165,6 +200,7 @@ void MakeParts(World& w, GameObject& piece, int side, SlicerScratch& s) {
             auto* renderer = g->AddComponent<MeshRenderer>();
             for (const FieldInfo& f : MeshRenderer::StaticType().fields) f.copy(*renderer, *from);
             renderer->sharedMaterials = from->sharedMaterials;  // materials set by code too
+            GiveCapItsMaterial(*renderer, part.capSubmesh, CapMaterial(s, *part.mesh[side], s.capColor));
             renderer->SetEnabled(from->enabled());
             if (const auto* of = src.GetComponent<MeshFilter>()) s.remap.push_back({of->handle(), filter->handle()});
             s.remap.push_back({from->handle(), renderer->handle()});
@@ -245,6 +281,11 @@ GameObject* MakePiece(World& w, GameObject& original, const Mesh& mesh, const ch
     }
     if (!sliceable) sliceable = g->AddComponent<Sliceable>();
     sliceable->capSubmesh = capSubmesh;
+    if (auto* renderer = g->GetComponent<MeshRenderer>()) {
+        // What the original drew, materials set by code included, then the inside on the cap.
+        if (const auto* from = original.GetComponent<MeshRenderer>()) renderer->sharedMaterials = from->sharedMaterials;
+        GiveCapItsMaterial(*renderer, capSubmesh, CapMaterial(s, mesh, s.capColor));
+    }
 
     for (Component* copy : s.copies) {
         const TypeInfo& type = copy->Type();
@@ -272,6 +313,7 @@ SliceResult MeshSlicer::Slice(GameObject* target, Vector3 worldPlanePoint, Vecto
     CutOptions options;
     options.capColor = sliceable ? sliceable->capColor : Sliceable::kDefaultCapColor;
     options.capSubmesh = sliceable ? sliceable->capSubmesh : -1;
+    s.capColor = options.capColor;
     if (!s.cutter.Cut(*filter->mesh, plane, s.neg, s.pos, options)) return {};
     const int capSubmesh = s.cutter.stats().capSubmesh;
 

@@ -4,6 +4,7 @@
 #include "game/enemies/EnemyMeshView.h"
 #include "game/foundation/Constants.h"
 #include "game/foundation/GameBehaviour.h"
+#include "game/player/HitFeedback.h"
 #include "platform/engine/time.h"
 #include "platform/physics.h"
 
@@ -81,6 +82,7 @@ bool EnemyView::TakeHit() {
     guardUntil_ = now + kHitGuard;
     --hitsLeft_;
     EnemyLinks::PlayCue(&SoundManager::slice);
+    HitFeedback::BossHit();  // after the cue's light buzz, which it replaces
     ShowHealth();
     return true;
 }
@@ -158,6 +160,7 @@ void EnemyView::Die(bool withSword) {
     if (agent) agent->SetEnabled(false);
     if (withSword) EnemyLinks::PlayCue(&SoundManager::slice);
     OnDead.Invoke();
+    HitFeedback::EnemyKilled(health > 1);  // after OnDead: the kill that wins the level has won it
     // Whatever carried the enemy (a vehicle, a block) no longer moves it.
     transform()->SetParent(nullptr, true);
     HideIndicator();

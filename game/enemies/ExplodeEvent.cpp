@@ -2,6 +2,7 @@
 
 #include "game/enemies/EnemyLinks.h"
 #include "game/foundation/Constants.h"
+#include "game/player/HitFeedback.h"
 
 namespace drelk {
 
@@ -28,6 +29,7 @@ void ExplodeEvent::Explode() {
     if (exploded) return;
     EnemyLinks::PlayCue(&SoundManager::explode, false);
     exploded = true;
+    HitFeedback::Explosion(transform()->position());
     if (ObjectPool* pool = EnemyLinks::ExplosivePool()) {
         const Vector3 position = transform()->position();
         Place(pool->PoolFirstPrefab(), position);

@@ -10,6 +10,7 @@
 #include "game/flow/LevelFailFinishAnimation.h"
 #include "game/flow/Navigation.h"
 #include "game/flow/UI.h"
+#include "game/foundation/TimeScale.h"
 #include "game/player/CameraController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerView.h"
@@ -52,7 +53,14 @@ void GameController::Start() {
     DoReset();
 }
 
+void GameController::Update() { TimeScale::Tick(Time::unscaledDeltaTime()); }
+
+void GameController::OnEnable() { TimeScale::SetDriven(true); }
+
+void GameController::OnDisable() { TimeScale::SetDriven(false); }
+
 void GameController::DoReset() {
+    TimeScale::Restore();
     const int balance = StoreManager::GetBalance(StoreManager::DEFAULT_VIRTUAL_CURENCY);
     UIPurchasePageCurrency::UpdateCurrency(balance);
     UIGamePlayCurrency::UpdateCurrency(balance);
@@ -121,6 +129,9 @@ void GameController::DoGameOver() {
     if (sound) sound->StopBG(sound->gameplayBG.get());
 
     LevelController* level = Level();
+    // A lost game ends at full speed; a won one lets the last kill's short slow motion play out
+    // (it ends by itself on real time).
+    if (!level || !level->isSuccess) TimeScale::Restore();
     if (level && level->isSuccess && levelFailFinishAnimation) {
         // The banner's animation starts the game-over sequence when it ends.
         levelFailFinishAnimation->gameObject()->SetActive(true);

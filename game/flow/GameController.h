@@ -34,6 +34,11 @@ public:
 
     /// Start-up: the layer pairs, "menu_scene" to the social SDK, then DoReset.
     void Start() override;
+    /// Runs the hit-stops and slow motions on real time (`TimeScale`).
+    void Update() override;
+    void OnEnable() override;
+    /// A scene that goes away in the middle of a slow motion leaves the world at full speed.
+    void OnDisable() override;
 
     /// Prepares the scene for a new game (menu), or after a revive restarts play at once with
     /// the old progress and score (the environment is not re-applied). Ends with the enemy

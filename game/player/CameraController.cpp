@@ -3,6 +3,7 @@
 #include "game/flow/Controller.h"
 #include "game/flow/GlobalData.h"
 #include "game/flow/LevelController.h"
+#include "game/foundation/Actions.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerView.h"
 #include "platform/engine/time.h"
@@ -24,6 +25,7 @@ void CameraController::Describe(TypeBuilder<CameraController>& t) {
         .Field("anim", &CameraController::anim)
         .Field("yRotation", &CameraController::yRotation)
         .Field("rotaion", &CameraController::rotaion)
+        .Field("shakeTarget", &CameraController::shakeTarget)
         .Op("ZoomOut", &CameraController::ZoomOut)
         .Op("ZoomedIn", &CameraController::ZoomedIn)
         .Op("ZoomedInToOut", &CameraController::ZoomedInToOut);
@@ -34,6 +36,33 @@ void CameraController::Awake() {
     // The rig's own camera may not have joined yet while the rig wakes.
     if (!cam) cam = gameObject()->GetComponentInChildren<Camera>();
     mainCam = cam;
+    if (shakeTarget) shakeRest_ = shakeTarget->localPosition();
+}
+
+void CameraController::OnDisable() {
+    if (!shaking_) return;
+    shaking_ = false;
+    shakeMagnitude_ = 0;
+    if (Transform* t = shakeTarget.get()) t->SetLocalPosition(shakeRest_);
+}
+
+void CameraController::Shake(float duration, float magnitude) {
+    if (!shakeTarget || !(duration > 0) || !(magnitude > 0) || !gameObject()->activeInHierarchy()) return;
+    if (shaking_ && magnitude < shakeMagnitude_) return;
+    StopSequence(shake_);
+    shakeTarget->SetLocalPosition(shakeRest_);
+    shaking_ = true;
+    shakeMagnitude_ = magnitude;
+    shake_ = StartSequence(ShakeAndSettle(duration, magnitude));
+}
+
+Sequence CameraController::ShakeAndSettle(float duration, float magnitude) {
+    // The shake swings about x = y = 0 and, shorter than a second, comes only part of the way
+    // back: the node rests at its start, so it is put back exactly.
+    co_await Actions::DoShake(shakeTarget->gameObject(), duration, magnitude, kShakingSpeed);
+    if (Transform* t = shakeTarget.get()) t->SetLocalPosition(shakeRest_);
+    shaking_ = false;
+    shakeMagnitude_ = 0;
 }
 
 void CameraController::LateUpdate() {

@@ -11,6 +11,7 @@
 #include "game/player/CameraRotationEvent.h"
 #include "game/player/PlayerCharacterView.h"
 #include "game/player/PlayerController.h"
+#include "game/player/HitFeedback.h"
 #include "game/player/PlayerLifeView.h"
 #include "game/world/FinishSpotView.h"
 #include "platform/engine/log.h"
@@ -97,6 +98,7 @@ void PlayerView::DecreaseLife(int dcreaseRate, bool destroyVehicle) {
     if (life < 1 || !GlobalData::isInGamePlay) return;
     life -= dcreaseRate;
     LogLife(life);
+    HitFeedback::HeroHit(transform()->position() + transform()->forward());
     PlayerLifeView* bar = playerLifeView.get();
     if (bar) bar->Show(life);
     if (life > 0) return;
@@ -149,6 +151,7 @@ void PlayerView::OnTriggerEnter(Collider* other) {
     if ((layer == kDeadlyLayer || layer == kDeadlyLayer2) && !GlobalData::isGameOver) {
         if (Animator* a = anim.get()) a->SetBool("Dead", true);
         LoseLevel();
+        HitFeedback::HeroKilled();
     }
 
     if (layer == kCameraRotationLayer) {

@@ -11,6 +11,7 @@
 #include "game/flow/Controller.h"
 #include "game/foundation/Constants.h"
 #include "game/foundation/ObjectPool.h"
+#include "game/player/HitFeedback.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerView.h"
 #include "game/player/SwordView.h"
@@ -59,6 +60,7 @@ void SwordColliderView::OnTriggerEnter(Collider* other) {
                 if (GameObject* boom = pc->explosivePool->Pool(kTankExplosionIndex)) {
                     boom->transform()->SetPosition(tank->shooterObj->transform()->position());
                     boom->SetActive(true);
+                    HitFeedback::Explosion(boom->transform()->position());
                 }
             }
         } else if (sm) {

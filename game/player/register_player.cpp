@@ -1,3 +1,4 @@
+#include "game/player/HitFeedback.h"
 #include "game/player/PlayerAnimEvent.h"
 #include "game/player/PlayerCharacterView.h"
 #include "game/player/PlayerController.h"
@@ -12,6 +13,6 @@
 namespace drelk {
 void RegisterPlayerTypes(Registry& registry) {
     registry.AddTypes<VirtualJoystick, SwipeGesture, PlayerController, PlayerView, PlayerMovement, PlayerLifeView,
-                      PlayerAnimEvent, PlayerCharacterView>();
+                      PlayerAnimEvent, PlayerCharacterView, HitFlash>();
 }
 }  // namespace drelk

@@ -9,8 +9,11 @@
 #include "game/player/SwordColliderView.h"
 #include "game/player/SwordView.h"
 #include "game/register.h"
+#include "game/world/ExplosionDebris.h"
 #include "game/world/FallCheck.h"
 #include "game/world/FinishSpotView.h"
+#include "game/world/FootDust.h"
+#include "game/world/HazardGlow.h"
 #include "game/world/InfinityFloor.h"
 #include "game/world/InfinityView.h"
 #include "game/world/KinematicVelocity.h"
@@ -30,6 +33,7 @@ void RegisterWorldTypes(Registry& registry) {
     registry.AddTypes<SwordView, SwordColliderView, CameraController, CameraFollow, CameraRotationEvent,
                       EnemyCameraFocusView, ClearSight, AutoTransparent, Billboard, InfinityFloor, InfinityView,
                       XRotation, YRotation, ZRotation, SimpleRotation, XMove, KinematicVelocity, FinishSpotView,
-                      FallCheck, PlayerEvents, WorldEvents, EffectPool, PickUpSpot, OnEnableEvent>();
+                      FallCheck, PlayerEvents, WorldEvents, EffectPool, PickUpSpot, OnEnableEvent,
+                      ExplosionDebris, FootDust, HazardGlow>();
 }
 }  // namespace drelk

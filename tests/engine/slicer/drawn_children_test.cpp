@@ -184,7 +184,21 @@ TEST_F(DrawnChildrenTest, PiecesCarryTheHalvesOfWhatTheChildrenDraw) {
             const MeshRenderer* original = car->transform()->Find(c.path)->gameObject()->GetComponent<MeshRenderer>();
             EXPECT_EQ(renderer->model, original->model);
             EXPECT_EQ(renderer->color, original->color);
-            EXPECT_TRUE(renderer->sharedMaterials == original->sharedMaterials) << "the same materials";
+            // The same materials on the outside; a cut part's cap slot draws the inside.
+            const int cap = part.GetComponent<SlicedPart>()->capSubmesh;
+            const std::size_t outside = cap < 0 ? renderer->sharedMaterials.size() : static_cast<std::size_t>(cap);
+            ASSERT_LE(outside, renderer->sharedMaterials.size());
+            for (std::size_t i = 0; i < outside; ++i)
+                EXPECT_EQ(renderer->sharedMaterials[i],
+                          original->sharedMaterials.empty()
+                              ? nullptr
+                              : original->sharedMaterials[std::min(i, original->sharedMaterials.size() - 1)])
+                    << "the same materials, slot " << i;
+            if (cap >= 0) {
+                ASSERT_GT(renderer->sharedMaterials.size(), static_cast<std::size_t>(cap));
+                ASSERT_NE(renderer->sharedMaterials[cap], nullptr);
+                EXPECT_EQ(renderer->sharedMaterials[cap]->name, "SliceCap");
+            }
 
             const std::shared_ptr<const Mesh>& mesh = part.GetComponent<MeshFilter>()->mesh;
             const auto [lo, hi] = Extent(part, point, normal);
