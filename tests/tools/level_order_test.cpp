@@ -102,7 +102,8 @@ TEST_F(LevelOrder, EveryBossLevelEndsWithItsBossAndMeetsItBeforeTheKillTarget) {
         EXPECT_LT(crowd, target) << "the crowd alone cannot end the level before the boss";
     }
     // The boss itself takes more than one hit and shows how many are left.
-    for (const json& t : Templates("enemies.json")["templates"]) {
+    const json enemies = Templates("enemies.json");  // kept: a loop over a temporary's member dangles
+    for (const json& t : enemies["templates"]) {
         if (t.value("name", "") != "EnemyBoss") continue;
         for (const json& c : t["components"]) {
             if (c.value("type", "") != "EnemyView") continue;
