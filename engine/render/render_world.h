@@ -62,7 +62,7 @@ public:
     const std::shared_ptr<Material>& defaultSpriteMaterial() const { return spriteMaterial_; }
     /// A procedural model mesh, shared by every renderer asking for the same one; nullptr (and
     /// an error line) for an unknown kind.
-    std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments);
+    std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments, float rounding = 0);
     /// Loaded textures by path (nullptr entries remember failures, so a missing file logs once).
     std::shared_ptr<Texture> LoadTexture(const std::string& path);
     /// The glyph atlas of DejaVu Sans (made on first use).
