@@ -359,7 +359,9 @@ class Level:
                 j = k
                 while j < n and open_[j]:
                     j += 1
-                a, b = k * length / n, j * length / n
+                # Both ends run on past the edge by the lip, so corners close and no end face lies in
+                # the plane of a rail's or a slab's end (coplanar faces of two colours flicker).
+                a, b = k * length / n - 0.065, j * length / n + 0.065
                 mid = (a + b) / 2
                 # 0.22 m wide, 0.16 on the floor and 0.06 over its side, 6 cm proud of the walkway
                 # and down the whole side of the slab

@@ -143,7 +143,13 @@ bool OpaqueLess(const Item* a, const Item* b) {
     if (a->cull != b->cull) return a->cull < b->cull;
     if (a->texture != b->texture) return a->texture < b->texture;
     if (a->special != b->special) return std::less<const Material*>()(a->special, b->special);
-    if (a->mesh != b->mesh) return std::less<const GpuMesh*>()(a->mesh, b->mesh);
+    // Meshes by their GL name, given in upload order, not by address: two surfaces at the same
+    // depth (parts that meet flush, or far ones the depth buffer cannot tell apart) then show the
+    // same one on every run, wherever the allocator put the meshes.
+    if (a->mesh != b->mesh) {
+        if (!a->mesh || !b->mesh) return a->mesh == nullptr;
+        return a->mesh->vao < b->mesh->vao;
+    }
     if (a->submesh != b->submesh) return a->submesh < b->submesh;
     const int uv = std::memcmp(a->uvTransform, b->uvTransform, sizeof a->uvTransform);
     if (uv != 0) return uv < 0;
