@@ -30,6 +30,7 @@ LAVA_INSET = 0.6
 TRIM = 2
 KERB_COLOR = [0.86, 0.84, 0.8]
 TILE_SHADES = ([0.8, 0.8, 0.78], [0.9, 0.86, 0.76])
+ARROW_COLOR = [0.97, 0.95, 0.88]
 
 
 def r3(v):
@@ -390,13 +391,36 @@ class Level:
                                         "color": shade, "material": "World"}]})
         return out
 
+    def _markings(self, piece, pieces):
+        """Painted double chevrons down the middle of the run every 24 m, pointing the way: flat
+        drawn-only strips (one shared mesh) on the floor piece under them, never over a hole."""
+        cx, cz, w, d = piece
+        out = []
+        if w < 4:
+            return out
+        z = 12.0
+        while z < self.length - 8:
+            if cz - d / 2 + 1.5 < z < cz + d / 2 - 0.5:
+                x = cx
+                ends = [(x, z), (x - 0.9, z - 1.6), (x + 0.9, z - 1.6)]
+                if all(self._walkable_at(px, pz, pieces) for px, pz in ends):
+                    for k, back in enumerate((0.0, 0.7)):
+                        for side, yaw in ((-1, 45), (1, -45)):
+                            out.append({"name": "Arrow", "layer": TRIM,
+                                        "position": r3((x + side * 0.42 - cx, 0.508, z - back - 0.42 - cz)),
+                                        "rotation": [0, yaw, 0],
+                                        "components": [{"type": "MeshRenderer", "model": "box", "size": [0.24, 0.012, 1.2],
+                                                        "color": ARROW_COLOR}]})
+            z += 24.0
+        return out
+
     def build(self):
         kids = []
         pieces = self._floor()
         for i, (cx, cz, w, d) in enumerate(pieces):
             ground = self._surface(f"Ground{i}", GROUND, (cx, -0.5, cz), (w, 1, d), "World",
                                    {"type": "BoxCollider", "size": r3((w, 1, d))})
-            ground["children"] += self._trims((cx, cz, w, d), pieces)
+            ground["children"] += self._trims((cx, cz, w, d), pieces) + self._markings((cx, cz, w, d), pieces)
             kids.append(ground)
         for i, (x, z0, z1, w) in enumerate(self.bridges):
             d = z1 - z0
