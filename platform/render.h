@@ -392,6 +392,10 @@ public:
     Color color = Color::white();
     int segments = 12;
     float rounding = 0;
+    /// Drawn into the light's shadow map (content "castShadows"). Small details (eyes, lamps,
+    /// floor trims) turn it off: their shadows are not seen, and each would cost a draw call
+    /// more in the shadow pass.
+    bool castShadows = true;
 
     /// World-space box around the drawn mesh (empty at the object's position without a mesh).
     Bounds bounds() const;
@@ -407,6 +411,7 @@ public:
             .Field("segments", &MeshRenderer::segments)
             .Range(3, 256)
             .Field("rounding", &MeshRenderer::rounding)
+            .Field("castShadows", &MeshRenderer::castShadows)
             .TravelsWithPieces();
     }
 };

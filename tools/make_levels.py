@@ -341,7 +341,8 @@ class Level:
         """A stone kerb along every edge of a floor piece that drops into a hole, the lava or the
         void (not where it meets more floor), and a few paving tiles of another shade set into
         its tile grid, so a long walkway reads as laid stone and its edges as edges. Unit boxes
-        scaled and a handful of shared looks: every level draws them in two batches."""
+        scaled and a handful of shared looks: every level draws them in two batches, and they cast
+        no shadow (too flat to show one, and each would cost the shadow pass a draw)."""
         cx, cz, w, d = piece
         out = []
         step, probe = 0.5, 0.08
@@ -371,7 +372,7 @@ class Level:
                 size = (b - a, 1.11, 0.22) if ax else (0.22, 1.11, b - a)
                 out.append({"name": "Kerb", "layer": TRIM, "position": r3((px, 0.005, pz)), "scale": r3(size),
                             "components": [{"type": "MeshRenderer", "model": "box", "size": [1, 1, 1],
-                                            "color": KERB_COLOR}]})
+                                            "color": KERB_COLOR, "castShadows": False}]})
                 k = j
         # Odd paving tiles: whole 1 m tiles of the floor's own grid (its texture starts at the
         # piece's corner), clear of the kerbs.
@@ -388,7 +389,7 @@ class Level:
             shade = TILE_SHADES[rand.randrange(len(TILE_SHADES))]
             out.append({"name": "Tile", "layer": TRIM, "position": r3((tx - cx, 0.505, tz - cz)),
                         "components": [{"type": "MeshRenderer", "model": "box", "size": [1, 0.01, 1],
-                                        "color": shade, "material": "World"}]})
+                                        "color": shade, "material": "World", "castShadows": False}]})
         return out
 
     def _markings(self, piece, pieces):
@@ -410,7 +411,7 @@ class Level:
                                         "position": r3((x + side * 0.42 - cx, 0.508, z - back - 0.42 - cz)),
                                         "rotation": [0, yaw, 0],
                                         "components": [{"type": "MeshRenderer", "model": "box", "size": [0.24, 0.012, 1.2],
-                                                        "color": ARROW_COLOR}]})
+                                                        "color": ARROW_COLOR, "castShadows": False}]})
             z += 24.0
         return out
 
