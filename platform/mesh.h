@@ -64,6 +64,9 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments, Color c
 std::shared_ptr<Mesh> Cone(float radius, float height, int segments, Color color = Color::white());
 /// `height` end to end, caps included (raised to 2·radius); each cap has segments/4 rings (at least 2).
 std::shared_ptr<Mesh> Capsule(float radius, float height, int segments, Color color = Color::white());
+/// A box whose edges and corners are rounded with `radius` (at most half the smallest side; 0 or
+/// less: Box), each bevel in `steps` facets (at least 1). Textured like Box, from the sharp box.
+std::shared_ptr<Mesh> RoundedBox(Vector3 size, float radius, int steps, Color color = Color::white());
 /// Appends `part` transformed by `pose` into `into` (same submesh index as in `part`). Normals
 /// follow the pose (non-uniform scale included); a mirroring pose flips the winding so faces
 /// stay outward. An empty `into` takes the part's attributes; otherwise an attribute only one

@@ -376,9 +376,12 @@ protected:
 };
 
 /// Draws the mesh of the object's MeshFilter, submesh i with material i.
-/// Content may instead name a procedural model: "model" one of "box", "sphere", "cylinder",
-/// "cone", "capsule" with "size" (box: the size; others: x = diameter, y = height), "color" (the
-/// model's vertex colour) and "segments" (round shapes); a MeshFilter is added when missing.
+/// Content may instead name a procedural model: "model" one of "box", "roundbox", "sphere",
+/// "cylinder", "cone", "capsule" with "size" (box, roundbox: the size; others: x = diameter,
+/// y = height), "color" (the model's vertex colour) and "segments" (round shapes; a roundbox
+/// bevels each edge in segments / 4 facets, its "rounding" the radius in metres, 0: a quarter of
+/// the smallest side); a MeshFilter is added when missing. Parts that share kind, size, colour
+/// and segments share one mesh and draw together.
 /// The model is built only into a MeshFilter that has no mesh yet, so the pieces of a cut
 /// object (which carry a copy of its MeshRenderer) draw their own part, not the whole model.
 class MeshRenderer : public RendererBase {
@@ -388,6 +391,11 @@ public:
     Vector3 size{1, 1, 1};
     Color color = Color::white();
     int segments = 12;
+    float rounding = 0;
+    /// Drawn into the light's shadow map (content "castShadows"). Small details (eyes, lamps,
+    /// floor trims) turn it off: their shadows are not seen, and each would cost a draw call
+    /// more in the shadow pass.
+    bool castShadows = true;
 
     /// World-space box around the drawn mesh (empty at the object's position without a mesh).
     Bounds bounds() const;
@@ -402,6 +410,8 @@ public:
             .Field("color", &MeshRenderer::color)
             .Field("segments", &MeshRenderer::segments)
             .Range(3, 256)
+            .Field("rounding", &MeshRenderer::rounding)
+            .Field("castShadows", &MeshRenderer::castShadows)
             .TravelsWithPieces();
     }
 

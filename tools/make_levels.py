@@ -25,6 +25,12 @@ START_Z = -5.0  # the floor starts behind the hero
 # Burning ground kills from this far inside its visible edge: the hero's sensor reaches 0.6 m
 # beyond its body, so a touch is a foot on the lava, not a graze of its rim.
 LAVA_INSET = 0.6
+# Drawn-only ground detail (kerbs, odd tiles) sits on a layer the walkable mesh and the colliders
+# never read, so it changes nothing in play.
+TRIM = 2
+KERB_COLOR = [0.86, 0.84, 0.8]
+TILE_SHADES = ([0.8, 0.8, 0.78], [0.9, 0.86, 0.76])
+ARROW_COLOR = [0.97, 0.95, 0.88]
 
 
 def r3(v):
@@ -314,11 +320,109 @@ class Level:
         o["children"] = [{"name": "Surface", "layer": layer, "components": [drawn]}]
         return o
 
+    # --- ground detail: drawn only (no colliders, off the walkable layers) -------------------
+
+    def _walkable_at(self, x, z, pieces):
+        """True where some floor piece, bridge or ramp lies under (x, z)."""
+        for (cx, cz, w, d) in pieces:
+            if abs(x - cx) < w / 2 and abs(z - cz) < d / 2:
+                return True
+        for (bx, z0, z1, w) in self.bridges:
+            if abs(x - bx) < w / 2 and z0 < z < z1:
+                return True
+        for (cx, cz, yaw, length, w) in self.ramps:
+            a = math.radians(yaw)
+            dx, dz = x - cx, z - cz
+            if abs(dx * math.sin(a) + dz * math.cos(a)) < length / 2 and abs(dx * math.cos(a) - dz * math.sin(a)) < w / 2:
+                return True
+        return False
+
+    def _trims(self, piece, pieces):
+        """A stone kerb along every edge of a floor piece that drops into a hole, the lava or the
+        void (not where it meets more floor), and a few paving tiles of another shade set into
+        its tile grid, so a long walkway reads as laid stone and its edges as edges. Unit boxes
+        scaled and a handful of shared looks: every level draws them in two batches, and they cast
+        no shadow (too flat to show one, and each would cost the shadow pass a draw)."""
+        cx, cz, w, d = piece
+        out = []
+        step, probe = 0.5, 0.08
+        # (start point, direction along the edge, outward normal, length)
+        edges = [((cx - w / 2, cz - d / 2), (0, 1), (-1, 0), d), ((cx + w / 2, cz - d / 2), (0, 1), (1, 0), d),
+                 ((cx - w / 2, cz - d / 2), (1, 0), (0, -1), w), ((cx - w / 2, cz + d / 2), (1, 0), (0, 1), w)]
+        for (sx, sz), (ax, az), (nx, nz), length in edges:
+            n = max(1, int(round(length / step)))
+            open_ = [not self._walkable_at(sx + ax * (k + 0.5) * length / n + nx * probe,
+                                           sz + az * (k + 0.5) * length / n + nz * probe, pieces) for k in range(n)]
+            k = 0
+            while k < n:
+                if not open_[k]:
+                    k += 1
+                    continue
+                j = k
+                while j < n and open_[j]:
+                    j += 1
+                # Both ends run on past the edge by the lip, so corners close and no end face lies in
+                # the plane of a rail's or a slab's end (coplanar faces of two colours flicker).
+                a, b = k * length / n - 0.065, j * length / n + 0.065
+                mid = (a + b) / 2
+                # 0.22 m wide, 0.16 on the floor and 0.06 over its side, 6 cm proud of the walkway
+                # and down the whole side of the slab
+                px = sx + ax * mid + nx * (-0.05) - cx
+                pz = sz + az * mid + nz * (-0.05) - cz
+                size = (b - a, 1.11, 0.22) if ax else (0.22, 1.11, b - a)
+                out.append({"name": "Kerb", "layer": TRIM, "position": r3((px, 0.005, pz)), "scale": r3(size),
+                            "components": [{"type": "MeshRenderer", "model": "box", "size": [1, 1, 1],
+                                            "color": KERB_COLOR, "castShadows": False}]})
+                k = j
+        # Odd paving tiles: whole 1 m tiles of the floor's own grid (its texture starts at the
+        # piece's corner), clear of the kerbs.
+        x0, z0 = cx - w / 2, cz - d / 2
+        # Their own generator, so the odd tiles never move the level's scenery or people.
+        rand = random.Random(zlib.crc32(f"{self.name}/{cx:.2f},{cz:.2f}".encode()))
+        cells = [(i, j) for i in range(int(w)) for j in range(int(d))]
+        for (i, j) in cells:
+            if rand.random() >= 0.025:
+                continue
+            tx, tz = x0 + i + 0.5, z0 + j + 0.5
+            if tx - 0.5 < x0 + 0.3 or tx + 0.5 > x0 + w - 0.3 or tz - 0.5 < z0 + 0.3 or tz + 0.5 > z0 + d - 0.3:
+                continue
+            shade = TILE_SHADES[rand.randrange(len(TILE_SHADES))]
+            out.append({"name": "Tile", "layer": TRIM, "position": r3((tx - cx, 0.505, tz - cz)),
+                        "components": [{"type": "MeshRenderer", "model": "box", "size": [1, 0.01, 1],
+                                        "color": shade, "material": "World", "castShadows": False}]})
+        return out
+
+    def _markings(self, piece, pieces):
+        """Painted double chevrons down the middle of the run every 24 m, pointing the way: flat
+        drawn-only strips (one shared mesh) on the floor piece under them, never over a hole."""
+        cx, cz, w, d = piece
+        out = []
+        if w < 4:
+            return out
+        z = 12.0
+        while z < self.length - 8:
+            if cz - d / 2 + 1.5 < z < cz + d / 2 - 0.5:
+                x = cx
+                ends = [(x, z), (x - 0.9, z - 1.6), (x + 0.9, z - 1.6)]
+                if all(self._walkable_at(px, pz, pieces) for px, pz in ends):
+                    for k, back in enumerate((0.0, 0.7)):
+                        for side, yaw in ((-1, 45), (1, -45)):
+                            out.append({"name": "Arrow", "layer": TRIM,
+                                        "position": r3((x + side * 0.42 - cx, 0.508, z - back - 0.42 - cz)),
+                                        "rotation": [0, yaw, 0],
+                                        "components": [{"type": "MeshRenderer", "model": "box", "size": [0.24, 0.012, 1.2],
+                                                        "color": ARROW_COLOR, "castShadows": False}]})
+            z += 24.0
+        return out
+
     def build(self):
         kids = []
-        for i, (cx, cz, w, d) in enumerate(self._floor()):
-            kids.append(self._surface(f"Ground{i}", GROUND, (cx, -0.5, cz), (w, 1, d), "World",
-                                      {"type": "BoxCollider", "size": r3((w, 1, d))}))
+        pieces = self._floor()
+        for i, (cx, cz, w, d) in enumerate(pieces):
+            ground = self._surface(f"Ground{i}", GROUND, (cx, -0.5, cz), (w, 1, d), "World",
+                                   {"type": "BoxCollider", "size": r3((w, 1, d))})
+            ground["children"] += self._trims((cx, cz, w, d), pieces) + self._markings((cx, cz, w, d), pieces)
+            kids.append(ground)
         for i, (x, z0, z1, w) in enumerate(self.bridges):
             d = z1 - z0
             kids.append(self._surface(f"Bridge{i}", GROUND, (x, -0.25, (z0 + z1) / 2), (w, 0.5, d), "WorldTex1",

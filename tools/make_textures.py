@@ -301,7 +301,38 @@ def lava():
     return shade, (1.0, 1.0, 1.0)
 
 
+def floor_tiles():
+    """The walkway: four square paving tiles (1 m each at the world materials' scale), each its own
+    shade, with a pillowed bevel, fine speckle, a chipped corner here and there and grout lines.
+    Nearly white, so the floor keeps the environment's colour and only gains the pattern."""
+    rng = Rng(67)
+    grain = [(PeriodicNoise(rng, 32), 0.6), (PeriodicNoise(rng, 64), 0.4)]
+    blotch = PeriodicNoise(rng, 4)
+    shades = [rng.uniform(-1.0, 1.0) for _ in range(4)]
+    chips = [(rng.uniform(0, SIZE), rng.uniform(0, SIZE), rng.uniform(2.0, 3.5)) for _ in range(5)]
+    half = SIZE / 2
+
+    def shade(x, y):
+        tile = int(x // half) + 2 * int(y // half)
+        lx, ly = x % half, y % half
+        edge = min(lx, ly, half - lx, half - ly)  # 0 on the grout line's centre
+        v = 0.95 + 0.025 * shades[tile]
+        v += (fbm(grain, x, y) - 0.5) * 0.05 + (blotch.at(x, y) - 0.5) * 0.04
+        # a soft bevel: lit toward the top-left edges, shaded toward the bottom-right
+        bevel = 1 - smoothstep(1.5, 6.0, edge)
+        v += 0.035 * bevel * (1 if min(lx, ly) < min(half - lx, half - ly) else -1.4)
+        for cx, cy, r in chips:
+            dx, dy = wrap_delta(x - cx), wrap_delta(y - cy)
+            if dx * dx + dy * dy < r * r:
+                v -= 0.07
+        grout = 1 - smoothstep(1.0, 2.4, edge)
+        return v * (1 - grout) + 0.68 * grout
+
+    return shade, (1.0, 1.0, 0.98)
+
+
 TEXTURES = [
+    ("floor_tiles.png", floor_tiles),
     ("meadow_tiles.png", meadow),
     ("dunes_ripples.png", dunes),
     ("lagoon_stones.png", lagoon),

@@ -148,6 +148,67 @@ std::shared_ptr<Mesh> Box(Vector3 size, Color color) {
     return m;
 }
 
+std::shared_ptr<Mesh> RoundedBox(Vector3 size, float radius, int steps, Color color) {
+    const Vector3 h = size * 0.5f;
+    radius = std::min(radius, std::min(h.x, std::min(h.y, h.z)));
+    if (radius <= 0) return Box(size, color);
+    steps = std::max(steps, 1);
+    // The sample coordinates along one axis of half-extent e: the flat core's two ends, then the
+    // bevel spread by equal angles (tan of 0..45 degrees) out to the face's edge. The negative half
+    // is the exact negation of the positive one, so neighbouring faces meet on the same floats.
+    auto samples = [&](float e) {
+        const float core = e - radius;
+        std::vector<float> half;
+        if (core > 0) half.push_back(core);
+        for (int k = 1; k <= steps; ++k) {
+            const float a = 0.25f * Mathf::PI * static_cast<float>(k) / static_cast<float>(steps);
+            half.push_back(k == steps ? e : core + radius * std::tan(a));
+        }
+        std::vector<float> all;
+        for (auto it = half.rbegin(); it != half.rend(); ++it) all.push_back(-*it);
+        if (core <= 0) all.push_back(0.0f);
+        all.insert(all.end(), half.begin(), half.end());
+        return all;
+    };
+    const Vector3 core{h.x - radius, h.y - radius, h.z - radius};
+    // A point of the sharp box's surface pulled onto the rounded one: the nearest point of the
+    // core box, pushed out by the radius toward the surface point.
+    auto round = [&](Vector3 q) {
+        const Vector3 c{Mathf::Clamp(q.x, -core.x, core.x), Mathf::Clamp(q.y, -core.y, core.y), Mathf::Clamp(q.z, -core.z, core.z)};
+        return c + (q - c).normalized() * radius;
+    };
+    auto axisOf = [](Vector3 d) { return d.x != 0 ? 0 : d.y != 0 ? 1 : 2; };
+    auto m = std::make_shared<Mesh>();
+    Builder b(*m, color);
+    // The faces as in Box: normal, right and up seen from outside; UVs in metres of the sharp
+    // face from its bottom-left corner.
+    struct Face {
+        Vector3 n, u, v;
+    };
+    const Face faces[] = {
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+    };
+    const float extents[3] = {h.x, h.y, h.z};
+    for (const Face& f : faces) {
+        const float eu = extents[axisOf(f.u)], ev = extents[axisOf(f.v)];
+        const std::vector<float> us = samples(eu), vs = samples(ev);
+        const Vector3 c = Vector3::Scale(f.n, h);
+        const auto first = static_cast<std::uint32_t>(m->vertices.size());
+        for (float a : us)
+            for (float bv : vs) b.Add(round(c + f.u * a + f.v * bv), {a + eu, bv + ev});
+        const auto rows = static_cast<std::uint32_t>(vs.size());
+        for (std::uint32_t i = 0; i + 1 < us.size(); ++i)
+            for (std::uint32_t j = 0; j + 1 < rows; ++j) {
+                const std::uint32_t p0 = first + i * rows + j, p1 = p0 + 1, p3 = p0 + rows, p2 = p3 + 1;
+                b.Tri(p0, p1, p2);
+                b.Tri(p0, p2, p3);
+            }
+    }
+    return Flat(m);
+}
+
 std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings, Color color, bool smooth) {
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);

@@ -354,7 +354,7 @@ void MeshRenderer::Awake() {
     MeshFilter* filter = GetComponent<MeshFilter>();
     if (filter && filter->mesh) return;  // a cut piece, or a mesh set by code: keep it
     RenderWorld& rw = *RenderWorld::Current();
-    std::shared_ptr<const Mesh> mesh = rw.Model(model, size, color, segments);
+    std::shared_ptr<const Mesh> mesh = rw.Model(model, size, color, segments, rounding);
     if (!mesh) return;
     if (!filter) filter = gameObject()->AddComponent<MeshFilter>();
     filter->mesh = std::move(mesh);

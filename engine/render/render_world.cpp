@@ -41,10 +41,11 @@ std::shared_ptr<Material> RenderWorld::SharedMaterial(std::string_view name) {
     return m;
 }
 
-std::shared_ptr<const Mesh> RenderWorld::Model(const std::string& kind, Vector3 size, Color color, int segments) {
-    char key[192];
-    std::snprintf(key, sizeof key, "%s|%g,%g,%g|%g,%g,%g,%g|%d", kind.c_str(), size.x, size.y, size.z, color.r, color.g,
-                  color.b, color.a, segments);
+std::shared_ptr<const Mesh> RenderWorld::Model(const std::string& kind, Vector3 size, Color color, int segments,
+                                               float rounding) {
+    char key[224];
+    std::snprintf(key, sizeof key, "%s|%g,%g,%g|%g,%g,%g,%g|%d|%g", kind.c_str(), size.x, size.y, size.z, color.r, color.g,
+                  color.b, color.a, segments, rounding);
     auto it = models_.find(key);
     if (it != models_.end()) return it->second;
     const int seg = std::max(3, segments);
@@ -55,13 +56,18 @@ std::shared_ptr<const Mesh> RenderWorld::Model(const std::string& kind, Vector3 
     else if (kind == "cylinder") m = Meshes::Cylinder(radius, size.y, seg, color);
     else if (kind == "cone") m = Meshes::Cone(radius, size.y, seg, color);
     else if (kind == "capsule") m = Meshes::Capsule(radius, size.y, seg, color);
+    else if (kind == "roundbox") {
+        const float smallest = std::min(size.x, std::min(size.y, size.z));
+        m = Meshes::RoundedBox(size, rounding > 0 ? rounding : 0.25f * smallest, std::max(1, seg / 4), color);
+    }
     if (!m) {
         Debug::LogError("MeshRenderer: unknown model '" + kind + "'");
         models_.emplace(key, nullptr);
         return nullptr;
     }
     models_.emplace(key, m);
-    if (kind != "capsule") {
+    // Capsules and rounded boxes keep their own mesh: their rounding would not scale with them.
+    if (kind != "capsule" && kind != "roundbox") {
         const std::string unitKey = kind + "|" + std::to_string(seg);
         std::shared_ptr<const Mesh>& unit = units_[unitKey];
         if (!unit) {

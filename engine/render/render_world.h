@@ -66,12 +66,12 @@ public:
     const std::shared_ptr<Material>& defaultSpriteMaterial() const { return spriteMaterial_; }
     /// A procedural model mesh, shared by every renderer asking for the same one; nullptr (and
     /// an error line) for an unknown kind.
-    std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments);
+    std::shared_ptr<const Mesh> Model(const std::string& kind, Vector3 size, Color color, int segments, float rounding = 0);
     /// How a model mesh is drawn: a white mesh of unit size shared by every model of its kind and
     /// segments, scaled by `scale` and tinted by `color` per instance, so boxes (spheres,
     /// cylinders, cones) of every size and colour draw in one instanced batch. Exact for these
-    /// kinds (the lit shader's normals follow any scale); capsules keep their own mesh, as their
-    /// caps do not scale. Only for untextured materials: a model's uvs run in metres.
+    /// kinds (the lit shader's normals follow any scale); capsules and rounded boxes keep their own
+    /// mesh, as their rounding does not scale. Only for untextured materials: a model's uvs run in metres.
     struct ModelForm {
         std::shared_ptr<const Mesh> unit;
         Vector3 scale{1, 1, 1};

@@ -122,6 +122,7 @@ struct Item {
     std::uint8_t blend = 0;  // src * 11 + dst; One/Zero means no blending
     std::uint8_t cull = 0;
     bool zWrite = true;
+    bool castsShadow = true;  // drawn into the shadow map (meshes only)
     bool transparentQueue = false;  // drawn back to front after the opaque ones
     GLuint texture = 0;
     const Material* special = nullptr;  // materials whose own uniforms matter (Fill)
@@ -139,6 +140,7 @@ struct Item {
 
 bool SameBatch(const Item& a, const Item& b) {
     return a.program == b.program && a.blend == b.blend && a.cull == b.cull && a.zWrite == b.zWrite &&
+           a.castsShadow == b.castsShadow &&
            a.texture == b.texture && a.special == b.special && a.mesh == b.mesh && a.submesh == b.submesh &&
            (a.mesh != nullptr) == (b.mesh != nullptr) && std::memcmp(a.uvTransform, b.uvTransform, sizeof a.uvTransform) == 0;
 }
@@ -148,9 +150,16 @@ bool OpaqueLess(const Item* a, const Item* b) {
     if (a->blend != b->blend) return a->blend < b->blend;
     if (a->zWrite != b->zWrite) return a->zWrite > b->zWrite;
     if (a->cull != b->cull) return a->cull < b->cull;
+    if (a->castsShadow != b->castsShadow) return a->castsShadow > b->castsShadow;
     if (a->texture != b->texture) return a->texture < b->texture;
     if (a->special != b->special) return std::less<const Material*>()(a->special, b->special);
-    if (a->mesh != b->mesh) return std::less<const GpuMesh*>()(a->mesh, b->mesh);
+    // Meshes by their GL name, given in upload order, not by address: two surfaces at the same
+    // depth (parts that meet flush, or far ones the depth buffer cannot tell apart) then show the
+    // same one on every run, wherever the allocator put the meshes.
+    if (a->mesh != b->mesh) {
+        if (!a->mesh || !b->mesh) return a->mesh == nullptr;
+        return a->mesh->vao < b->mesh->vao;
+    }
     if (a->submesh != b->submesh) return a->submesh < b->submesh;
     const int uv = std::memcmp(a->uvTransform, b->uvTransform, sizeof a->uvTransform);
     if (uv != 0) return uv < 0;
@@ -859,6 +868,7 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
             if (form) it.color = Mul(it.color, form->color);
             it.mesh = gm;
             it.submesh = s;
+            it.castsShadow = r->castShadows;
             it.cull = mirrored ? kCullFrontCcw : kCullFrontCw;
             it.depth = depth;
             it.pose = pose;
@@ -1562,7 +1572,8 @@ void Renderer::Impl::RenderShadowMap(const RenderWorld& rw, const std::vector<Ba
     if (!light.shadows || !(light.shadowStrength > 0) || !(light.shadowDistance > 0)) return;
     bool anyLit = false;
     for (const Batch& b : batches)
-        anyLit = anyLit || (b.key->mesh && (b.key->program == shaders::kMeshLit || b.key->program == shaders::kMeshLitTex));
+        anyLit = anyLit || (b.key->mesh && b.key->castsShadow &&
+                            (b.key->program == shaders::kMeshLit || b.key->program == shaders::kMeshLitTex));
     if (!anyLit || !MakeShadowTarget()) return;
 
     // An orthographic box along the light around the part of the view that matters: a sphere
@@ -1611,7 +1622,7 @@ void Renderer::Impl::RenderShadowMap(const RenderWorld& rw, const std::vector<Ba
         p->cameraStamp = 0;  // the camera's own matrix goes back on its next use
         for (const Batch& b : batches) {
             const Item& k = *b.key;
-            if (!k.mesh || (k.program != shaders::kMeshLit && k.program != shaders::kMeshLitTex)) continue;
+            if (!k.mesh || !k.castsShadow || (k.program != shaders::kMeshLit && k.program != shaders::kMeshLitTex)) continue;
             const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
             glBindVertexArray(k.mesh->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);

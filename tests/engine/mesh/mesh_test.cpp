@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kDodecagon * 2 / 3 + 1e-4f, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, 24},
         ShapeCase{"Capsule", [] { return Meshes::Capsule(0.5f, 3, 16, kTint); }, 0.95f * 2.0944f, 2.0944f,
                   {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}, 16 * 2 * 8},
+        // Rounded boxes: a flat core on every axis (eight samples a face side, three bevel facets),
+        // and a cube rounded all the way (the cores vanish: a ball of six curved faces). Both sit
+        // inside the exact rounded solid (core box grown by a ball of the radius).
+        ShapeCase{"RoundedBox", [] { return Meshes::RoundedBox({2, 3, 4}, 0.5f, 3, kTint); }, 0.98f * 22.236f, 22.236f,
+                  {-1, -1.5f, -2}, {1, 1.5f, 2}, 6 * 7 * 7 * 2, 4},
+        ShapeCase{"RoundedToABall", [] { return Meshes::RoundedBox({1, 1, 1}, 0.9f, 2, kTint); }, 0.85f * 0.5236f, 0.5236f,
+                  {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 6 * 4 * 4 * 2},
+        ShapeCase{"RoundedBoxWithoutRadiusIsABox", [] { return Meshes::RoundedBox({2, 3, 4}, 0, 3, kTint); }, 24 - 1e-4f,
+                  24 + 1e-4f, {-1, -1.5f, -2}, {1, 1.5f, 2}, 12, 4},
         // Shorter than its diameter: a sphere, the two caps sharing the equator.
         ShapeCase{"RoundCapsule", [] { return Meshes::Capsule(0.5f, 0.2f, 8, kTint); }, 0.7f * 0.5236f, 0.5236f,
                   {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 8 * 2 * 3}),

@@ -1,6 +1,8 @@
 // Materials (shared assets, a renderer's own copy, named properties) and the render components
 // as content sets them: a scene file with a camera, settings, named materials and procedural
 // models draws what it says.
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/content/loader.h"
@@ -115,6 +117,34 @@ TEST_F(ContentScene, ModelsSettingsAndMaterialsFromAFile) {
     EXPECT_TRUE(Near(Centre(), {1, 0.5f, 0, 1}));
     // Around it the far wall, 155 m away: 45 % of its white is left in the black fog.
     EXPECT_TRUE(Near(Pixel(2, 2), {0.45f, 0.45f, 0.45f, 1}));
+}
+
+// Rounded boxes from content: the box's size, bevels from "segments", the radius from
+// "rounding" (or a quarter of the smallest side); parts written alike share one mesh, so a crowd
+// of them draws in one batch.
+TEST_F(ContentScene, RoundedBoxesKeepTheirSizeAndShareTheirMesh) {
+    ASSERT_TRUE(Load(R"({"index": 0, "objects": [
+        {"name": "Camera", "components": [{"type": "Camera"}]},
+        {"name": "A", "components": [{"type": "MeshRenderer", "model": "roundbox", "size": [0.4, 0.5, 0.3], "segments": 8,
+                                      "rounding": 0.1}]},
+        {"name": "B", "components": [{"type": "MeshRenderer", "model": "roundbox", "size": [0.4, 0.5, 0.3], "segments": 8,
+                                      "rounding": 0.1}]},
+        {"name": "Rounder", "components": [{"type": "MeshRenderer", "model": "roundbox", "size": [0.4, 0.5, 0.3],
+                                            "segments": 8, "rounding": 0.15}]},
+        {"name": "Default", "components": [{"type": "MeshRenderer", "model": "roundbox", "size": [0.4, 0.5, 0.3],
+                                            "segments": 8}]}
+    ]})")) << Errors();
+    auto mesh = [](const char* name) { return FindGameObject(name)->GetComponent<MeshFilter>()->mesh; };
+    ASSERT_NE(mesh("A"), nullptr);
+    EXPECT_EQ(mesh("A"), mesh("B"));
+    EXPECT_NE(mesh("A"), mesh("Rounder"));
+    EXPECT_EQ(mesh("A")->triangleCount(), 6u * 5 * 5 * 2);  // two facets a bevel, a flat core between
+    const Bounds b = mesh("A")->bounds();
+    EXPECT_TRUE(Vector3::Near(b.size(), {0.4f, 0.5f, 0.3f}, 1e-5f));
+    // The default radius is a quarter of the smallest side: a corner is cut in by that much.
+    float nearestCorner = 1e9f;
+    for (const Vector3& v : mesh("Default")->vertices) nearestCorner = std::min(nearestCorner, (v - Vector3{0.2f, 0.25f, 0.15f}).magnitude());
+    EXPECT_NEAR(nearestCorner, 0.075f * (std::sqrt(3.0f) - 1), 1e-4f);
 }
 
 TEST_F(ContentScene, UnknownModelIsReportedAndDrawsNothing) {
