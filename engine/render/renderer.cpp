@@ -932,7 +932,9 @@ void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
 bool Renderer::Impl::MergeItem(const Item& it) {
     const int group = it.program == shaders::kMeshLit ? 0 : (it.program == shaders::kMeshUnlit ? 1 : -1);
     const int opaque = static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero);
-    if (group < 0 || it.blend != opaque || !it.zWrite || it.special || it.texture || it.mesh->cpuIndices.empty())
+    // The merged buffer casts as one: a part that casts no shadow keeps its own batch.
+    if (group < 0 || it.blend != opaque || !it.zWrite || it.special || it.texture || !it.castsShadow ||
+        it.mesh->cpuIndices.empty())
         return false;
     const GpuMesh::Range& range = it.mesh->submeshes[it.submesh];
     const Matrix4x4& m = it.pose;

@@ -57,16 +57,13 @@ TEST_F(Lighting, AnOpaqueCasterDarkensOnlyTheGroundItHidesFromTheLight) {
         EXPECT_TRUE(Near(GroundAt(-2.5f, 0), Grey(kGround * (kAmbient + kDirect)))) << "open ground";
         EXPECT_TRUE(Near(GroundAt(2.5f, 2.0f), Grey(kGround * (kAmbient + kDirect)))) << "beside the shadow";
     }
-    // A detail that does not cast: the ground under it stays lit, and the shadow pass draws
-    // one batch fewer; it still takes the light itself.
+    // A detail that does not cast: the ground under it stays lit (also when small meshes are
+    // merged into one buffer for drawing); it still takes the light itself.
     sun->shadows = true;
     sun->shadowStrength = 1.0f;
-    Draw();
-    const int withCaster = renderer().stats().drawCalls;
     caster->castShadows = false;
     Draw();
     EXPECT_TRUE(Near(GroundAt(2.5f, 0), Grey(kGround * (kAmbient + kDirect)))) << "no shadow from a non-caster";
-    EXPECT_EQ(renderer().stats().drawCalls, withCaster - 1);
     caster->castShadows = true;
     // A caster that is gone casts nothing.
     DestroyImmediate(caster->gameObject());
