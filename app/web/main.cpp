@@ -68,8 +68,14 @@ EM_JS(void, drelk_leave_page, (), {
     if (Module["drelkLeave"]) Module["drelkLeave"]();
 });
 
-// The time of the first drawn frame, in ms since the page's navigation started.
+// The time of the first drawn frame, in ms since the page's navigation started. Drawn means the
+// GPU has drawn it: some engines hand the calls to another process and return at once, others
+// wait in the page, so one pixel is read back (which waits for the frame in every engine) and the
+// figures of different engines compare.
 EM_JS(void, drelk_first_frame, (), {
+    if (typeof GLctx !== "undefined" && GLctx) {
+        GLctx.readPixels(0, 0, 1, 1, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
+    }
     Module["drelkFirstFrameMs"] = performance.now();
 });
 
