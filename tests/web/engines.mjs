@@ -82,8 +82,10 @@ async function chromium({ width, height }) {
   const { chromium } = require("playwright-core");
   const executablePath = which("chromium", "chromium-browser");
   if (!executablePath) throw new Error("no chromium on PATH");
+  // The phones' rule for sound: an audio context waits for the player's activation (the flag's
+  // other value, user-gesture-required, holds back media elements only).
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"];
+    "--disable-component-update", "--disable-sync", "--autoplay-policy=document-user-activation-required"];
   if (asRoot) args.push("--no-sandbox");
   const browser = await chromium.launch({ executablePath, args, headless: true });
   const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 });
@@ -94,8 +96,18 @@ async function chromium({ width, height }) {
     version: browser.version(),
     touch: true,
     open: (url) => page.goto(url),
-    evaluate: (fn, arg) => page.evaluate(fn, arg),
-    screenshot: () => page.screenshot(),
+    // Not Playwright's evaluate: that runs as a user gesture, which would hand the page the
+    // player's permission for sound.
+    evaluate: async (fn, arg) => {
+      const r = await cdp.send("Runtime.evaluate", {
+        expression: `(${fn.toString()})(${JSON.stringify(arg === undefined ? null : arg)})`,
+        awaitPromise: true, returnByValue: true, userGesture: false,
+      });
+      if (r.exceptionDetails) throw new Error((r.exceptionDetails.exception && r.exceptionDetails.exception.description) || r.exceptionDetails.text);
+      return r.result.value;
+    },
+    // The protocol's own capture: Playwright's screenshot also runs page scripts as gestures.
+    screenshot: async () => Buffer.from((await cdp.send("Page.captureScreenshot", { format: "png" })).data, "base64"),
     // The browser's own touch events (DevTools protocol); Playwright's tap has no hold.
     touchDown: async (x, y) => {
       finger = { x, y };
@@ -139,7 +151,15 @@ async function firefox({ width, height }) {
     version: await browser.version(),
     touch: true,
     open: (url) => page.goto(url),
-    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    // Not puppeteer's evaluate: that runs with the player's activation, which would hand the
+    // page the permission for sound. The same WebDriver BiDi call with the activation off.
+    evaluate: async (fn, arg) => {
+      const r = await page.mainFrame().browsingContext.defaultRealm.callFunction(
+        `async (a) => { const v = await (${fn.toString()})(JSON.parse(a)); return JSON.stringify(v === undefined ? null : v); }`,
+        true, { arguments: [{ type: "string", value: JSON.stringify(arg === undefined ? null : arg) }], resultOwnership: "none", userActivation: false });
+      if (r.type === "exception") throw new Error(r.exceptionDetails.text);
+      return JSON.parse(r.result.value);
+    },
     screenshot: async () => Buffer.from(await page.screenshot()),
     touchDown: (x, y) => page.touchscreen.touchStart(x, y),
     touchMove: (x, y) => page.touchscreen.touchMove(x, y),
