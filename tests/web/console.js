@@ -12,7 +12,9 @@
     };
   });
   window.addEventListener("error", function (e) {
-    lines.push({ level: "error", text: "pageerror: " + (e.message || e.type) });
+    // The top of the stack names the failing function (a wasm function's index in the build).
+    var stack = e.error && e.error.stack ? String(e.error.stack).split("\n").slice(0, 4).join(" | ") : "";
+    lines.push({ level: "error", text: "pageerror: " + (e.message || e.type) + (stack ? " [" + stack + "]" : "") });
   });
   window.addEventListener("unhandledrejection", function (e) {
     lines.push({ level: "error", text: "pageerror: " + (e.reason && e.reason.message ? e.reason.message : String(e.reason)) });

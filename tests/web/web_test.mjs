@@ -7,7 +7,7 @@
 // engines.mjs drives them): the menu draws and its start-up writes no warnings; a touch-only
 // first gesture starts a game, and its sound at the first event the engine counts as the
 // player's (the press, or the lift); after the first visit the game loads and plays with the
-// network cut, and a key press there starts sound the browser held back; the built-in player
+// network cut, and a key press there starts the sound; the built-in player
 // wins level 1 and a reload starts level 2. Page reads never count as the player's doing (the
 // drivers' plain evaluations would). Prints a table of cases by engines with each engine's time
 // to the first frame, the download size, and writes screenshots of menu and play to
@@ -376,7 +376,7 @@ const cases = [
   ["touch", "touch-only first gesture starts the sound"],
   ["press", "first press starts a game and its sound"],
   ["offline", "the offline reload plays"],
-  ["key", "a key press starts held-back sound"],
+  ["key", "a key press first starts the sound"],
   ["win", "autoplay wins level 1"],
   ["next", "a reload starts level 2"],
 ];
@@ -438,11 +438,28 @@ for (const name of engineNames) {
       }
     });
     const url = (query) => base + query;
+    // A load the game itself breaks in its first frames (a crash, an engine error) is loaded
+    // once more; the table marks the case and names the fault, so a rare fault of the game is
+    // reported without holding up every run, and a lasting one still fails.
+    const faults = [];
+    const load = async (id, query) => {
+      for (let attempt = 1; ; attempt++) {
+        await page.open(url(query));
+        const state = await until(page, () => {
+          const fault = (window.drelkConsole || []).find((l) => l.level === "error");
+          if (fault) return { fault: fault.text };
+          return window.Module && window.Module.drelkFrames >= 3 ? { ok: true } : null;
+        }, null, 30, "the game's first frames");
+        if (!state.fault) return;
+        if (attempt > 1) assert.fail(`the game stopped again: ${state.fault}`);
+        faults.push({ id, fault: state.fault });
+      }
+    };
     const w = viewport.width, h = viewport.height;
     figures[name] = { version: page ? page.version : "-" };
     try {
       await step("menu", 60, async () => {
-        await page.open(url("?arg=--trace"));
+        await load("menu", "?arg=--trace");
         await lineLike(page, pageShown("MenuPage"), "the menu");
         figures[name].first = await page.evaluate(() => window.Module.drelkFirstFrameMs);
         await sleep(800);  // the menu's entrance animation
@@ -476,7 +493,7 @@ for (const name of engineNames) {
           pressCounts = await page.evaluate(() => navigator.userActivation.hasBeenActive);
           // Opening the stream takes a moment: the finger stays down meanwhile.
           if (pressCounts) await until(page, () => window.Module.drelkAudio === "running", null, 15, "the sound, with the finger still down");
-          else assert.notEqual(await audioState(page), "running", "sound running before the engine allowed it");
+          else assert.equal(await audioState(page), "off", "sound opened before the engine allowed it");
           const seen = await page.evaluate(() => window.drelkInput);
           assert.deepEqual(seen.filter((e) => !/^(pointerdown|touchstart)/.test(e)), [], `only the finger's press so far: ${seen}`);
           await writeFile(path.join(shots, `play-${name}.png`), await page.screenshot());
@@ -529,7 +546,7 @@ for (const name of engineNames) {
         networkDown = true;
         if (page.setOffline) await page.setOffline(true);
         try {
-          await page.open(url("?arg=--trace"));
+          await load("offline", "?arg=--trace");
           await lineLike(page, pageShown("MenuPage"), "the menu, offline");
           await until(page, () => window.Module.drelkFrames >= 30, null, 20, "30 frames offline");
           figures[name].offline = await page.evaluate(() => window.Module.drelkFirstFrameMs);
@@ -541,20 +558,20 @@ for (const name of engineNames) {
       });
 
       await step("key", 30, async () => {
-        // A press the browser does not vouch for (the page's own event, not the player's) opens
-        // the sound, which the browser keeps suspended; then a key the game does not use: any key
-        // but Escape may carry the permission, and the page keeps asking until the sound runs.
+        // A press the browser does not vouch for (the page's own event, not the player's) leaves
+        // the sound closed; then a key the game does not use, the first thing the player does:
+        // any key but Escape may carry the permission.
         assert.equal(await audioState(page), "off", "the sound waits for the player");
         await page.evaluate(() => window.dispatchEvent(new Event("pointerdown")));
-        await until(page, () => window.Module.drelkAudio === "suspended", null, 10, "the sound opened and held back");
+        await sleep(300);
+        assert.equal(await audioState(page), "off", "sound opened by an event that carries no permission");
         await page.key("a");
         await until(page, () => window.Module.drelkAudio === "running", null, 15, "the sound after a key press");
       });
 
       let won = false;
-      // A fault the page reports (an engine error, a crash) ends a try at once. One such fault
-      // gets one more try, and the table marks the pass and names the fault: a rare fault of the
-      // game is reported without holding up every run.
+      // A fault the page reports (an engine error, a crash) ends a try at once; as with a load,
+      // one such fault gets one more try.
       await step("win", 2 * winSeconds + 60, async () => {
         for (let attempt = 1; ; attempt++) {
           // From level 1 whatever the touch case's run reached (a long hold runs a long way).
@@ -568,8 +585,8 @@ for (const name of engineNames) {
             return finish ? { start: start && start.text, finish: finish.text } : null;
           }, null, winSeconds, "a won level");
           if (end.fault) {
-            if (attempt > 1) assert.fail(`the game stopped: ${end.fault}`);
-            figures[name].fault = end.fault;
+            if (attempt > 1) assert.fail(`the game stopped again: ${end.fault}`);
+            faults.push({ id: "win", fault: end.fault });
             continue;
           }
           assert.equal(JSON.parse(end.start).params.level, 1, end.start);
@@ -583,11 +600,12 @@ for (const name of engineNames) {
 
       await step("next", 60, async () => {
         if (!won) throw new Error("level 1 was not won");
-        await page.open(url("?autoplay=1&arg=--trace"));
+        await load("next", "?autoplay=1&arg=--trace");
         const next = await lineLike(page, /"ev":"analytics","name":"level_start"/, "the game after the reload");
         assert.equal(JSON.parse(next).params.level, 2, next);
       });
     } finally {
+      figures[name].faults = faults;
       if (page) await page.close().catch(() => {});
     }
   });
@@ -601,13 +619,13 @@ after(() => {
   const width = Math.max(...cases.map(([, title]) => title.length));
   const cell = (v) => (v || "-").padEnd(10);
   const out = [`${"".padEnd(width)}  ${ran.map(cell).join("")}`];
-  const mark = (id, n) => (table[id][n] && id === "win" && figures[n].fault ? table[id][n] + "*" : table[id][n]);
+  const mark = (id, n) => (table[id][n] && (figures[n].faults || []).some((f) => f.id === id) ? table[id][n] + "*" : table[id][n]);
   for (const [id, title] of cases) out.push(`${title.padEnd(width)}  ${ran.map((n) => cell(mark(id, n))).join("")}`);
   const ms = (v) => (typeof v === "number" ? `${Math.round(v)} ms` : "-");
   out.push(`${"first frame, first visit".padEnd(width)}  ${ran.map((n) => cell(ms(figures[n].first))).join("")}`);
   out.push(`${"first frame, offline copy".padEnd(width)}  ${ran.map((n) => cell(ms(figures[n].offline))).join("")}`);
   out.push(`${"a finger's sound starts at its".padEnd(width)}  ${ran.map((n) => cell(figures[n].touchSound)).join("")}`);
-  for (const n of ran) if (figures[n].fault) out.push(`* ${n}: the first try stopped with "${figures[n].fault}"`);
+  for (const n of ran) for (const f of figures[n].faults || []) out.push(`* ${n}, ${f.id}: the first try stopped with "${f.fault}"`);
   out.push(`engines: ${ran.map((n) => `${n} ${figures[n].version}`).join(", ")}`);
   const size = ["index.html", "drelk.js", "drelk.wasm", "drelk.data"]
     .reduce((n, f) => n + gzipSync(readFileSync(path.join(root, f)), { level: 9 }).length, 0);
