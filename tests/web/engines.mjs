@@ -218,21 +218,24 @@ async function webkit({ width, height }) {
       Promise.resolve((${fn.toString()})(arguments[0])).then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ error: String(e) }));`,
     args: [arg === undefined ? null : arg],
   }).then((r) => { if (r.error) throw new Error(r.error); return r.ok; });
-  // The window is sized so the page inside it is the phone's (the window has a title bar).
+  // The window is sized so the page inside it is the phone's (the window has a title bar);
+  // MiniBrowser keeps a minimum width, so its page may come out a little wider (still portrait).
   const fit = async () => {
+    let size;
     for (let i = 0; i < 3; i++) {
-      const [w, h] = await call("POST", s("/execute/sync"), { script: "return [innerWidth, innerHeight]", args: [] });
-      if (w === width && h === height) return;
+      size = await call("POST", s("/execute/sync"), { script: "return [innerWidth, innerHeight]", args: [] });
+      if (size[0] === width && size[1] === height) break;
       const rect = await call("GET", s("/window/rect"));
-      await call("POST", s("/window/rect"), { width: rect.width + width - w, height: rect.height + height - h });
+      await call("POST", s("/window/rect"), { width: rect.width + width - size[0], height: rect.height + height - size[1] });
     }
+    return call("POST", s("/execute/sync"), { script: "return [innerWidth, innerHeight]", args: [] });
   };
   await call("POST", s("/window/rect"), { width, height });
   await call("POST", s("/url"), { url: "about:blank" });
-  await fit();
+  const [innerW, innerH] = await fit();
   const pointer = (type, actions) => call("POST", s("/actions"), { actions: [{ type: "pointer", id: type, parameters: { pointerType: type }, actions }] });
   return {
-    version: "WebKitGTK " + session.capabilities.browserVersion,
+    version: `WebKitGTK ${session.capabilities.browserVersion} (page ${innerW}x${innerH})`,
     // WebKitGTK's driver turns a touch pointer into mouse events, and the page has touch events
     // only with a touch screen, which Xvfb cannot provide.
     touch: false,
