@@ -72,8 +72,14 @@ EM_JS(void, drelk_leave_page, (), {
     if (Module["drelkLeave"]) Module["drelkLeave"]();
 });
 
-// The time of the first drawn frame, in ms since the page's navigation started.
+// The time of the first drawn frame, in ms since the page's navigation started. Drawn means the
+// GPU has drawn it: some engines hand the calls to another process and return at once, others
+// wait in the page, so one pixel is read back (which waits for the frame in every engine) and the
+// figures of different engines compare.
 EM_JS(void, drelk_first_frame, (), {
+    if (typeof GLctx !== "undefined" && GLctx) {
+        GLctx.readPixels(0, 0, 1, 1, GLctx.RGBA, GLctx.UNSIGNED_BYTE, new Uint8Array(4));
+    }
     Module["drelkFirstFrameMs"] = performance.now();
 });
 
@@ -115,8 +121,19 @@ EM_JS(void, drelk_open_url, (const char* url), {
     }
 });
 
+// A start the game refuses: one console error, whole (the log would split it into lines), and
+// the reason on the page.
 EM_JS(void, drelk_page_error, (const char* text), {
-    if (Module["drelkError"]) Module["drelkError"](UTF8ToString(text));
+    var t = UTF8ToString(text);
+    console.error("drelk: " + t);
+    if (Module["drelkError"]) Module["drelkError"](t);
+});
+
+// The page's events that may carry the player's permission for sound call `unlock` (index.html
+// lists them), inside the event, as the browser requires.
+using AudioUnlock = void (*)(void*);
+EM_JS(void, drelk_set_audio_unlock, (AudioUnlock unlock, void* user), {
+    Module["drelkUnlockAudio"] = function() { wasmTable.get(unlock)(user); };
 });
 
 namespace drelk {
@@ -209,7 +226,6 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     using Device = PointerTracker::Device;
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         if (e->button != 0) return false;
-        app.audio->OnGesture();
         app.pointer.Down(Device::Mouse, 0, p, in);
     } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         app.pointer.Move(Device::Mouse, 0, p, in);
@@ -224,8 +240,6 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     WebApp& app = *static_cast<WebApp*>(user);
     InputState& in = app.session.input();
     using Device = PointerTracker::Device;
-    // Chrome counts the end of a touch as the gesture that may start sound, others the start.
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART || type == EMSCRIPTEN_EVENT_TOUCHEND) app.audio->OnGesture();
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -248,7 +262,6 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
     if (key == "Escape") app.session.input().backDown = true;
     else if (key == "c" || key == "C") app.session.input().cDown = true;
     else return false;
-    app.audio->OnGesture();
     return true;
 }
 
@@ -385,9 +398,13 @@ void InstallServices(WebApp& app) {
 }
 
 int Fail(const std::string& text) {
-    std::fprintf(stderr, "drelk: %s\n", text.c_str());
     drelk_page_error(text.c_str());
     return 1;
+}
+
+void UnlockAudio(void* user) {
+    WebApp& app = *static_cast<WebApp*>(user);
+    if (app.audio) app.audio->OnGesture();
 }
 
 }  // namespace
@@ -455,6 +472,7 @@ int main(int argc, char** argv) {
         app.store->SetInt("NEXT_BOSS_KEY", (n - 1) / 4 + 1);
     }
     app.audio = std::make_unique<WebAudio>(world.System<AudioSystem>());
+    drelk_set_audio_unlock(UnlockAudio, &app);
     Haptics::SetDevice(&app.haptics);
     if (app.inputLog) LogPresses(world);
     if (app.opt.autoplay) {

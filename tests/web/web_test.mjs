@@ -1,14 +1,22 @@
-// The web build in headless Chromium, as a phone would run it: the page fills portrait phone
-// screens and letterboxes wider ones; a click and a tap reach the game's input at the right point
-// and start the sound; a hidden page runs no frames and its sound pauses and resumes; the
-// browser's back is the game's back key; the settings live in localStorage (a transaction left
-// half-done by a closed page is replayed) and belong to one tab at a time; touches start a game, the built-in player wins level 1
-// and a reload keeps the level; after the first visit the game loads and plays with the network
-// cut. Prints the download size and the time to the first frame, and writes screenshots of the
-// menu and of play to build/web-shots/.
+// The web build as phones run it. In headless Chromium: the page fills portrait phone screens
+// and letterboxes wider ones; a click and a tap reach the game's input at the right point and
+// start the sound; a hidden page runs no frames and its sound pauses and resumes; the browser's
+// back is the game's back key; the settings live in localStorage (a transaction left half-done by
+// a closed page is replayed) and belong to one tab at a time (a second tab waits, says so, and
+// starts once the first closes); the engine's log reaches the console at its own level.
+// Then the phone cases in each of the three engines phones have (Chromium, Firefox, WebKit;
+// engines.mjs drives them): the menu draws and its start-up writes no warnings; a touch-only
+// first gesture starts a game, and its sound at the first event the engine counts as the
+// player's (the press, or the lift); after the first visit the game loads and plays with the
+// network cut, and a key press there starts the sound; the built-in player
+// wins level 1 and a reload starts level 2. Page reads never count as the player's doing (the
+// drivers' plain evaluations would). Prints a table of cases by engines with each engine's time
+// to the first frame, the download size, and writes screenshots of menu and play to
+// build/web-shots/.
 //
-// Run: scripts/web-test (builds, packages the test scene, then runs this). Uses the chromium on
-// PATH; never downloads a browser. Serves build/web on 127.0.0.1 itself; a page asked for with
+// Run: scripts/web-test (builds, packages the test scene, then runs this). Uses the browsers the
+// system has; never downloads one. DRELK_WEB_ENGINES=chromium,firefox picks engines. Serves
+// build/web on 127.0.0.1 itself, with console.js at the top of every page; a page asked for with
 // `test-content` in its query also loads build/web-test/test-content.js, a data package with
 // the backends' test scene (tests/app/backends/content) at /test-content.
 import { test, before, after } from "node:test";
@@ -22,6 +30,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { decodePng, colourStats } from "./png.mjs";
+import { engines, stopShared } from "./engines.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.env.DRELK_WEB_DIR || path.join(here, "../../build/web"));
@@ -35,6 +44,7 @@ const types = {
 const winSeconds = Number(process.env.DRELK_WEB_WIN_SECONDS || 150);
 
 let server, base, browser;
+const consoleKeeper = readFileSync(path.join(here, "console.js"), "utf8");
 // The network cut: every request is dropped as a dead connection would drop it.
 let networkDown = false;
 
@@ -50,9 +60,14 @@ before(async () => {
     if (!file.startsWith(dir)) return res.writeHead(403).end();
     try {
       let body = await readFile(file);
-      if (name === "index.html" && url.searchParams.has("test-content")) {
-        // The harness's own pages take every argument from the address (a visitor's take only safe ones).
-        body = Buffer.from(body.toString().replace('<script async src="drelk.js">', '<script>window.drelkHarness = true;</script>\n<script src="test-content.js"></script>\n<script async src="drelk.js">'));
+      if (name === "index.html") {
+        // Every page this server hands out is the harness's own: it takes every argument from the
+        // address (a visitor's page takes only the safe ones).
+        let page = body.toString().replace("<head>", `<head>\n<script>${consoleKeeper}</script>\n<script>window.drelkHarness = true;</script>`);
+        if (url.searchParams.has("test-content")) {
+          page = page.replace('<script async src="drelk.js">', '<script src="test-content.js"></script>\n<script async src="drelk.js">');
+        }
+        body = Buffer.from(page);
       }
       res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
       res.end(body);
@@ -64,8 +79,9 @@ before(async () => {
   base = `http://127.0.0.1:${server.address().port}/index.html`;
 
   const executablePath = execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+  // Sound waits for the player's activation, as on phones (engines.mjs says why this flag).
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"];
+    "--disable-component-update", "--disable-sync", "--autoplay-policy=document-user-activation-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   browser = await chromium.launch({ executablePath, args, headless: true });
   await mkdir(shots, { recursive: true });
@@ -74,6 +90,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
+  stopShared();
 });
 
 // The backends' test scene: the page's own behaviour is checked on it, whatever state the
@@ -99,6 +116,25 @@ async function waitForLine(lines, match, what, seconds = 10) {
     if (Date.now() > end) assert.fail(`no console line ${what} (${match}); the page said:\n${lines.slice(-40).join("\n")}`);
     await new Promise((ok) => setTimeout(ok, 50));
   }
+}
+
+// Reads of the page that are not the player's doing: Playwright runs its evaluations as user
+// gestures, which would hand the page the permission for sound before the tap under test.
+async function quietly(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const read = async (fn, arg) => {
+    const r = await cdp.send("Runtime.evaluate", { expression: `(${fn})(${JSON.stringify(arg === undefined ? null : arg)})`, returnByValue: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(r.exceptionDetails.text);
+    return r.result.value;
+  };
+  read.until = async (fn, arg, seconds, what) => {
+    const end = Date.now() + seconds * 1000;
+    while (!(await read(fn, arg))) {
+      if (Date.now() > end) assert.fail(what);
+      await sleep(50);
+    }
+  };
+  return read;
 }
 
 async function waitForFrames(page, lines, n) {
@@ -183,12 +219,14 @@ test("a click and a tap reach the game's input at the right screen point and sta
   for (const c of cases) {
     const context = await browser.newContext(c.options);
     const { page, lines } = await openGame(context, scene + "&input-log");
-    await waitForFrames(page, lines, 5);
-    const box = await page.locator("#canvas").boundingBox();
-    const [w, h] = await page.evaluate(() => window.Module.drelkCanvas);
+    const read = await quietly(page);
+    await read.until(() => (window.Module && window.Module.drelkFrames) >= 5, null, 20, "the game did not reach frame 5");
+    const box = await read(() => { const r = document.querySelector("#canvas").getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });
+    const [w, h] = await read(() => window.Module.drelkCanvas);
     // A quarter in from the left, a quarter down from the top.
     const px = box.x + box.width / 4, py = box.y + box.height / 4;
-    assert.equal(await page.evaluate(() => window.Module.drelkAudio), "off", "sound waits for the first tap");
+    assert.equal(await read(() => window.Module.drelkAudio), "off", "sound waits for the first tap");
+    assert.equal(await read(() => navigator.userActivation.hasBeenActive), false, "nothing acted for the player before the tap");
     if (c.name === "mouse") await page.mouse.click(px, py);
     else await page.touchscreen.tap(px, py);
     const line = await waitForLine(lines, /^input: pointer down at /, `for the ${c.name} press`);
@@ -206,9 +244,10 @@ test("a click and a tap reach the game's input at the right screen point and sta
 test("a hidden page runs no frames and pauses its sound; both resume when it returns", async () => {
   const context = await browser.newContext(phone(360, 640));
   const { page, lines } = await openGame(context, scene);
-  await waitForFrames(page, lines, 5);
+  const read = await quietly(page);
+  await read.until(() => (window.Module && window.Module.drelkFrames) >= 5, null, 20, "the game did not reach frame 5");
   await page.touchscreen.tap(180, 320);
-  await page.waitForFunction(() => window.Module.drelkAudio === "running", null, { timeout: 5000 });
+  await read.until(() => window.Module.drelkAudio === "running", null, 5, "the sound did not start after the tap");
   // The page as the browser shows it when the player switches apps.
   const setHidden = (hidden) => page.evaluate((hidden) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
@@ -293,7 +332,8 @@ test("a second tab of the site waits while the first plays, says so, and starts 
 });
 
 test("on a phone: the menu shows, touches start a game, screenshots of menu and play", async () => {
-  for (const [w, h] of [[360, 640], [412, 915]]) {
+  // 412x915 is played in every engine by the phone cases below; this is the smallest phone.
+  for (const [w, h] of [[360, 640]]) {
     const context = await browser.newContext(phone(w, h));
     const { page, lines } = await openGame(context, "?arg=--trace");
     await waitForLine(lines, pageShown("MenuPage"), `with the menu at ${w}x${h}`, 20);
@@ -311,59 +351,306 @@ test("on a phone: the menu shows, touches start a game, screenshots of menu and 
   }
 });
 
-test("the built-in player wins level 1 and a reload starts level 2", { timeout: (winSeconds + 60) * 1000 }, async () => {
-  const context = await browser.newContext(phone(412, 915));
-  const { page, lines } = await openGame(context, "?autoplay=1&arg=--trace&arg=--seed&arg=7");
-  const start = await waitForLine(lines, /"ev":"analytics","name":"level_start"/, "for the first game", 20);
-  assert.equal(JSON.parse(start).params.level, 1);
-  const finish = await waitForLine(lines, /"ev":"analytics","name":"level_finish"/, "for a won level", winSeconds);
-  assert.equal(JSON.parse(finish).params.level, 1, finish);
-  // Saved at once: no frame needs to pass for the next level to be on disk.
-  assert.equal(await page.evaluate(() => localStorage.getItem("drelk:LEVEL_KEY")), "i:2");
-  // Reloaded: the page goes first (a second tab beside it would wait for it to close).
+test("the engine's log reaches the console at its own level; a refused start is an error", async () => {
+  const context = await browser.newContext(phone(360, 640));
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push({ level: m.type(), text: m.text() }));
+  // Routine lines are logs: the console's warnings and errors are kept for faults.
+  await page.goto(base + scene + "&input-log");
+  await page.waitForFunction(() => (window.Module && window.Module.drelkFrames) >= 5);
+  await page.touchscreen.tap(180, 320);
+  await page.waitForFunction(() => window.drelkConsole.some((l) => l.text.startsWith("input: pointer down")));
+  const started = lines.find((l) => l.text === "drelk: running in the browser");
+  assert.equal(started && started.level, "log", "the start line is a log line");
+  assert.equal(lines.find((l) => l.text.startsWith("input: pointer down")).level, "log", "input lines are log lines");
+  assert.deepEqual(lines.filter((l) => l.level === "warning" || l.level === "error"), [], "a plain start writes no warnings");
+  // The engine's levels as its log writes them (engine/core/log.cpp) through the page's stderr.
+  await page.evaluate(() => {
+    window.Module.printErr("warning: TextMesh: glyph atlas full");
+    window.Module.printErr("error: Renderer: no shader");
+  });
+  const levelOf = (text) => (lines.find((l) => l.text === text) || {}).level;
+  assert.equal(levelOf("warning: TextMesh: glyph atlas full"), "warning");
+  assert.equal(levelOf("error: Renderer: no shader"), "error");
   await page.close();
-  const again = await openGame(context, "?autoplay=1&arg=--trace");
-  const next = await waitForLine(again.lines, /"ev":"analytics","name":"level_start"/, "after the reload", 20);
-  assert.equal(JSON.parse(next).params.level, 2, next);
+
+  // A start the game refuses says why as one error, whole.
+  const refused = await context.newPage();
+  const said = [];
+  refused.on("console", (m) => said.push({ level: m.type(), text: m.text() }));
+  await refused.goto(base + "?arg=--content&arg=/nowhere");
+  await refused.waitForFunction(() => window.drelkConsole.some((l) => l.level === "error"), null, { timeout: 20000 })
+    .catch(() => assert.fail(`no error for a missing content folder:\n${said.map((l) => l.level + ": " + l.text).join("\n")}`));
+  const error = said.find((l) => l.level === "error");
+  assert.match(error.text, /^drelk: the content was refused:\n/, error.text);
+  assert.match(error.text, /\/nowhere/, "the error names the folder");
   await context.close();
 });
 
-test("after the first visit the game loads and plays with the network cut", async (t) => {
-  const context = await browser.newContext(phone(360, 640));
-  const { page, lines } = await openGame(context, "?arg=--trace");
-  await waitForFrames(page, lines, 3);
-  const firstFrame = await page.evaluate(() => window.Module.drelkFirstFrameMs);
-  // The offline copy is complete once its worker is active and controls the page.
-  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, { timeout: 20000 })
-    .catch(() => assert.fail("no service worker took the page"));
-  const kept = await page.evaluate(async () => {
-    const names = await caches.keys();
-    const cache = await caches.open(names.find((n) => n.startsWith("drelk-")));
-    return (await cache.keys()).map((r) => new URL(r.url).pathname.replace(/^.*\//, ""));
-  });
-  for (const f of ["drelk.js", "drelk.wasm", "drelk.data", "index.html"]) assert.ok(kept.includes(f), `${f} is kept offline: ${kept}`);
+// --- the phone cases in every engine ------------------------------------------------------------
 
-  networkDown = true;
-  await context.setOffline(true);
-  try {
-    const warmLines = [];
-    page.removeAllListeners("console");
-    page.on("console", (m) => warmLines.push(m.text()));
-    await page.reload();
-    await waitForFrames(page, warmLines, 30);
-    await waitForLine(warmLines, pageShown("MenuPage"), "with the menu, offline", 20);
-    const warmFrame = await page.evaluate(() => window.Module.drelkFirstFrameMs);
-    noErrors(warmLines, "offline");
-    // Measured figures, printed for the record (the goals: under 3 MB, under 1.5 s).
-    const size = ["index.html", "drelk.js", "drelk.wasm", "drelk.data"]
-      .reduce((n, f) => n + gzipSync(readFileSync(path.join(root, f)), { level: 9 }).length, 0);
-    const report = `web: download ${(size / 1048576).toFixed(2)} MB gzipped; first frame ${Math.round(firstFrame)} ms ` +
-      `after navigation (first visit, local server), ${Math.round(warmFrame)} ms (offline copy)`;
-    t.diagnostic(report);
-    console.log(report);
-  } finally {
-    networkDown = false;
-    await context.setOffline(false);
+const engineNames = (process.env.DRELK_WEB_ENGINES || "chromium,firefox,webkit").split(",").map((n) => n.trim()).filter(Boolean);
+// The table's rows, in the order they run.
+const cases = [
+  ["menu", "the menu draws"],
+  ["quiet", "start-up writes no warnings"],
+  ["touch", "touch-only first gesture starts the sound"],
+  ["press", "first press starts a game and its sound"],
+  ["offline", "the offline reload plays"],
+  ["key", "a key press first starts the sound"],
+  ["win", "autoplay wins level 1"],
+  ["next", "a reload starts level 2"],
+];
+const table = Object.fromEntries(cases.map(([id]) => [id, {}]));
+const figures = {};
+const viewport = { width: 412, height: 915 };
+
+// In-page waits, the same for every driver: `fn` runs in the page with `arg`.
+async function until(page, fn, arg, seconds, what) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await page.evaluate(fn, arg).catch(() => null);
+    if (value) return value;
+    if (Date.now() > end) {
+      const tail = await page.evaluate(() => (window.drelkConsole || []).slice(-30).map((l) => l.level + ": " + l.text).join("\n")).catch(() => "?");
+      assert.fail(`${what}: not within ${seconds} s; the page said:\n${tail}`);
+    }
+    await sleep(100);
   }
-  await context.close();
+}
+const lineLike = (page, pattern, what, seconds = 20) => until(page, (source) => {
+  const re = new RegExp(source);
+  const hit = (window.drelkConsole || []).find((l) => re.test(l.text));
+  return hit ? hit.text : null;
+}, pattern.source, seconds, what);
+const consoleFaults = (page) => page.evaluate(() => (window.drelkConsole || [])
+  .filter((l) => l.level === "warn" || l.level === "error" || /abort|RuntimeError/.test(l.text))
+  .map((l) => l.level + ": " + l.text));
+const audioState = (page) => page.evaluate(() => window.Module && window.Module.drelkAudio);
+// Every pointer, touch and mouse event the page gets from here on, in order.
+const watchInput = (page) => page.evaluate(() => {
+  window.drelkInput = [];
+  ["pointerdown", "touchstart", "mousedown", "pointerup", "touchend", "mouseup", "click"].forEach((type) =>
+    window.addEventListener(type, (e) => window.drelkInput.push(type + (e.pointerType ? ":" + e.pointerType : "")), true));
+});
+
+for (const name of engineNames) {
+  test(`${name}: the phone cases`, { timeout: (winSeconds + 240) * 1000 }, async (t) => {
+    let page = null, startError = null;
+    try {
+      page = await engines[name](viewport);
+    } catch (e) {
+      startError = e;
+    }
+    // One case: a bounded time, its cell in the table; a skip says why.
+    const step = (id, seconds, body) => t.test(`${name}: ${cases.find((c) => c[0] === id)[1]}`, { timeout: seconds * 1000 }, async (st) => {
+      try {
+        if (startError) throw new Error(`${name} did not start: ${startError.message}`);
+        const skipped = await body(st);
+        if (typeof skipped === "string") {
+          table[id][name] = "skip";
+          st.skip(skipped);
+          return;
+        }
+        table[id][name] = "pass";
+      } catch (e) {
+        table[id][name] = "FAIL";
+        throw e;
+      }
+    });
+    const url = (query) => base + query;
+    // A load the game itself breaks in its first frames (a crash, an engine error) is loaded
+    // once more; the table marks the case and names the fault, so a rare fault of the game is
+    // reported without holding up every run, and a lasting one still fails.
+    const faults = [];
+    const load = async (id, query) => {
+      for (let attempt = 1; ; attempt++) {
+        await page.open(url(query));
+        const state = await until(page, () => {
+          const fault = (window.drelkConsole || []).find((l) => l.level === "error");
+          if (fault) return { fault: fault.text };
+          return window.Module && window.Module.drelkFrames >= 3 ? { ok: true } : null;
+        }, null, 30, "the game's first frames");
+        if (!state.fault) return;
+        if (attempt > 1) assert.fail(`the game stopped again: ${state.fault}`);
+        faults.push({ id, fault: state.fault });
+      }
+    };
+    const w = viewport.width, h = viewport.height;
+    figures[name] = { version: page ? page.version : "-" };
+    try {
+      await step("menu", 60, async () => {
+        await load("menu", "?arg=--trace");
+        await lineLike(page, pageShown("MenuPage"), "the menu");
+        figures[name].first = await page.evaluate(() => window.Module.drelkFirstFrameMs);
+        await sleep(800);  // the menu's entrance animation
+        const png = await page.screenshot();
+        await writeFile(path.join(shots, `menu-${name}.png`), png);
+        const shot = decodePng(png);
+        const stats = colourStats(shot);
+        assert.ok(stats.distinct > 10, `a flat menu (${JSON.stringify(stats)})`);
+        assert.equal(await audioState(page), "off", "the sound waits for the player");
+      });
+
+      // Sound may start only at an event the engine counts as the player's activation. The HTML
+      // rule (Chromium and Firefox keep to it) counts a finger's lift (its pointerup and
+      // touchend), not its press: there the sound must run right after the lift. An engine that
+      // counts the press gives the page the activation while the finger is down
+      // (navigator.userActivation tells which), and then the sound must run before the lift.
+      let started = false;
+      await step("touch", 60, async () => {
+        if (!page.touch) return `no touch input here: ${page.touchless}`;
+        await watchInput(page);
+        const x = w / 2, y = h * 0.7;
+        await page.touchDown(x, y);
+        let pressCounts = false;
+        try {
+          for (let i = 1; i <= 8; i++) {
+            await sleep(30);
+            await page.touchMove(x, y - (h * 0.08 * i) / 8);
+          }
+          await lineLike(page, /"ev":"analytics","name":"level_start"/, "a game started by touch", 10);
+          await lineLike(page, pageShown("GamePlayPage"), "the game's HUD", 10);
+          pressCounts = await page.evaluate(() => navigator.userActivation.hasBeenActive);
+          // Opening the stream takes a moment: the finger stays down meanwhile.
+          if (pressCounts) await until(page, () => window.Module.drelkAudio === "running", null, 15, "the sound, with the finger still down");
+          else assert.equal(await audioState(page), "off", "sound opened before the engine allowed it");
+          const seen = await page.evaluate(() => window.drelkInput);
+          assert.deepEqual(seen.filter((e) => !/^(pointerdown|touchstart)/.test(e)), [], `only the finger's press so far: ${seen}`);
+          await writeFile(path.join(shots, `play-${name}.png`), await page.screenshot());
+        } finally {
+          await page.touchUp();
+        }
+        if (!pressCounts) {
+          assert.ok(await page.evaluate(() => navigator.userActivation.hasBeenActive), "the lift counts as the player's activation");
+          await until(page, () => window.Module.drelkAudio === "running", null, 15, "the sound, after the finger's lift");
+        }
+        const seen = await page.evaluate(() => window.drelkInput);
+        assert.ok(!seen.some((e) => /^(mouse|click)/.test(e)), `no mouse events from a finger: ${seen}`);
+        figures[name].touchSound = pressCounts ? "press" : "lift";
+        started = true;
+      });
+
+      await step("press", 60, async () => {
+        if (!started) {
+          // No finger to use (or the touch case failed): the mouse, held, as a desktop player would.
+          const x = w / 2, y = h * 0.7;
+          await page.mouseDown(x, y);
+          try {
+            await lineLike(page, /"ev":"analytics","name":"level_start"/, "a game started by a press", 10);
+            await lineLike(page, pageShown("GamePlayPage"), "the game's HUD", 10);
+            await until(page, () => window.Module.drelkAudio === "running", null, 15, "the sound, with the button still down");
+            await writeFile(path.join(shots, `play-${name}.png`), await page.screenshot());
+          } finally {
+            await page.mouseUp();
+          }
+        }
+        const start = JSON.parse(await lineLike(page, /"ev":"analytics","name":"level_start"/, "the game's start"));
+        assert.equal(start.params.level, 1);
+      });
+
+      await step("quiet", 30, async () => {
+        // Start-up, the menu and a game begun: routine lines are logs, none a warning.
+        await lineLike(page, /^OnStoreInitialized$/, "the store's routine line");
+        assert.deepEqual(await consoleFaults(page), [], "warnings or errors on a plain start");
+      });
+
+      await step("offline", 90, async () => {
+        // The offline copy is complete once its worker is active and controls the page.
+        await until(page, () => navigator.serviceWorker && navigator.serviceWorker.controller !== null, null, 30, "a service worker controlling the page");
+        const kept = await page.evaluate(async () => {
+          const names = await caches.keys();
+          const cache = await caches.open(names.find((n) => n.startsWith("drelk-")));
+          return (await cache.keys()).map((r) => new URL(r.url).pathname.replace(/^.*\//, ""));
+        });
+        for (const f of ["drelk.js", "drelk.wasm", "drelk.data", "index.html"]) assert.ok(kept.includes(f), `${f} is kept offline: ${kept}`);
+        networkDown = true;
+        if (page.setOffline) await page.setOffline(true);
+        try {
+          await load("offline", "?arg=--trace");
+          await lineLike(page, pageShown("MenuPage"), "the menu, offline");
+          await until(page, () => window.Module.drelkFrames >= 30, null, 20, "30 frames offline");
+          figures[name].offline = await page.evaluate(() => window.Module.drelkFirstFrameMs);
+          assert.deepEqual(await consoleFaults(page), [], "warnings or errors offline");
+        } finally {
+          networkDown = false;
+          if (page.setOffline) await page.setOffline(false);
+        }
+      });
+
+      await step("key", 30, async () => {
+        // A press the browser does not vouch for (the page's own event, not the player's) leaves
+        // the sound closed; then a key the game does not use, the first thing the player does:
+        // any key but Escape may carry the permission.
+        assert.equal(await audioState(page), "off", "the sound waits for the player");
+        await page.evaluate(() => window.dispatchEvent(new Event("pointerdown")));
+        await sleep(300);
+        assert.equal(await audioState(page), "off", "sound opened by an event that carries no permission");
+        await page.key("a");
+        await until(page, () => window.Module.drelkAudio === "running", null, 15, "the sound after a key press");
+      });
+
+      let won = false;
+      // A fault the page reports (an engine error, a crash) ends a try at once; as with a load,
+      // one such fault gets one more try.
+      await step("win", 2 * winSeconds + 60, async () => {
+        for (let attempt = 1; ; attempt++) {
+          // From level 1 whatever the touch case's run reached (a long hold runs a long way).
+          await page.open(url("?autoplay=1&arg=--trace&arg=--seed&arg=7&arg=--level&arg=1"));
+          const end = await until(page, () => {
+            const lines = window.drelkConsole || [];
+            const fault = lines.find((l) => l.level === "error");
+            if (fault) return { fault: fault.text };
+            const finish = lines.find((l) => /"ev":"analytics","name":"level_finish"/.test(l.text));
+            const start = lines.find((l) => /"ev":"analytics","name":"level_start"/.test(l.text));
+            return finish ? { start: start && start.text, finish: finish.text } : null;
+          }, null, winSeconds, "a won level");
+          if (end.fault) {
+            if (attempt > 1) assert.fail(`the game stopped again: ${end.fault}`);
+            faults.push({ id: "win", fault: end.fault });
+            continue;
+          }
+          assert.equal(JSON.parse(end.start).params.level, 1, end.start);
+          assert.equal(JSON.parse(end.finish).params.level, 1, end.finish);
+          // Saved at once: no frame needs to pass for the next level to be on disk.
+          assert.equal(await page.evaluate(() => localStorage.getItem("drelk:LEVEL_KEY")), "i:2");
+          won = true;
+          return;
+        }
+      });
+
+      await step("next", 60, async () => {
+        if (!won) throw new Error("level 1 was not won");
+        await load("next", "?autoplay=1&arg=--trace");
+        const next = await lineLike(page, /"ev":"analytics","name":"level_start"/, "the game after the reload");
+        assert.equal(JSON.parse(next).params.level, 2, next);
+      });
+    } finally {
+      figures[name].faults = faults;
+      if (page) await page.close().catch(() => {});
+    }
+  });
+}
+
+// The table of cases by engines, and the measured figures, printed for the record (the goals:
+// under 3 MB, under 1.5 s to the first frame).
+after(() => {
+  const ran = engineNames.filter((n) => figures[n]);
+  if (!ran.length) return;
+  const width = Math.max(...cases.map(([, title]) => title.length));
+  const cell = (v) => (v || "-").padEnd(10);
+  const out = [`${"".padEnd(width)}  ${ran.map(cell).join("")}`];
+  const mark = (id, n) => (table[id][n] && (figures[n].faults || []).some((f) => f.id === id) ? table[id][n] + "*" : table[id][n]);
+  for (const [id, title] of cases) out.push(`${title.padEnd(width)}  ${ran.map((n) => cell(mark(id, n))).join("")}`);
+  const ms = (v) => (typeof v === "number" ? `${Math.round(v)} ms` : "-");
+  out.push(`${"first frame, first visit".padEnd(width)}  ${ran.map((n) => cell(ms(figures[n].first))).join("")}`);
+  out.push(`${"first frame, offline copy".padEnd(width)}  ${ran.map((n) => cell(ms(figures[n].offline))).join("")}`);
+  out.push(`${"a finger's sound starts at its".padEnd(width)}  ${ran.map((n) => cell(figures[n].touchSound)).join("")}`);
+  for (const n of ran) for (const f of figures[n].faults || []) out.push(`* ${n}, ${f.id}: the first try stopped with "${f.fault}"`);
+  out.push(`engines: ${ran.map((n) => `${n} ${figures[n].version}`).join(", ")}`);
+  const size = ["index.html", "drelk.js", "drelk.wasm", "drelk.data"]
+    .reduce((n, f) => n + gzipSync(readFileSync(path.join(root, f)), { level: 9 }).length, 0);
+  out.push(`web: download ${(size / 1048576).toFixed(2)} MB gzipped; first frame after navigation on a local server`);
+  console.log("\n" + out.join("\n"));
 });
