@@ -38,6 +38,25 @@ bool ActiveNamed(const char* name) {
 
 }  // namespace
 
+const char* PlayStyleName(PlayStyle style) {
+    switch (style) {
+        case PlayStyle::Straight: return "straight";
+        case PlayStyle::Still: return "still";
+        case PlayStyle::Builtin: break;
+    }
+    return "builtin";
+}
+
+bool ParsePlayStyle(const char* name, PlayStyle& style) {
+    for (const PlayStyle s : {PlayStyle::Builtin, PlayStyle::Straight, PlayStyle::Still}) {
+        if (std::string(name) == PlayStyleName(s)) {
+            style = s;
+            return true;
+        }
+    }
+    return false;
+}
+
 void AutoPlayer::Release(InputState& in) {
     if (!held_) return;
     held_ = false;
@@ -150,6 +169,12 @@ void AutoPlayer::Apply(double elapsed, InputState& in) {
             phaseSince_ = elapsed;
             return;
         }
+        if (style_ == PlayStyle::Still) {
+            // The play button, never a press on the world: the hero must not start running.
+            if (phase_ == Phase::Waiting && inPhase >= kSettle && Tap("PlayButton", in)) enter(Phase::Pressing);
+            else if (phase_ == Phase::Pressing && inPhase >= 3 * kSettle) enter(Phase::Waiting);
+            return;
+        }
         if (phase_ == Phase::Waiting && inPhase >= kSettle) {
             // A drag on the menu starts the game; the play button is the fallback.
             anchor_ = {in.screenWidth * 0.5f, in.screenHeight * kAnchorY};
@@ -168,7 +193,11 @@ void AutoPlayer::Apply(double elapsed, InputState& in) {
     // Playing: hold the finger and lean it the way to go (screen right = world +x, screen up =
     // world +z).
     if (phase_ != Phase::Running) enter(Phase::Running);
-    const Vector3 dir = Steer(elapsed);
+    if (style_ == PlayStyle::Still) {
+        Release(in);  // the hand is off the screen for the whole level
+        return;
+    }
+    const Vector3 dir = style_ == PlayStyle::Straight ? Vector3{0, 0, 1} : Steer(elapsed);
     const float lean = in.screenHeight * kLean;
     if (!held_) {
         anchor_ = {in.screenWidth * 0.5f, in.screenHeight * kAnchorY};
