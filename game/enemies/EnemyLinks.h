@@ -13,6 +13,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/math.h"
+#include "platform/physics.h"
 
 namespace drelk::EnemyLinks {
 
@@ -38,6 +39,36 @@ inline bool IsInGamePlay() { return GlobalData::isInGamePlay; }
 inline bool PlayerOnGround() {
     PlayerController* p = Player();
     return p && p->playerView && p->playerView->isInGround;
+}
+
+/// The live hero, or nullptr.
+inline PlayerView* Hero() {
+    PlayerController* p = Player();
+    return p ? p->playerView.get() : nullptr;
+}
+
+/// The collider is the hero's (on its object or on its body).
+inline bool IsHero(const Collider& c) {
+    const PlayerView* hero = Hero();
+    if (!hero) return false;
+    if (c.gameObject() == hero->gameObject()) return true;
+    const Rigidbody* body = c.attachedRigidbody();
+    return body && body->gameObject() == hero->gameObject();
+}
+
+/// Costs the hero `amount` health (the bar shows it; at 0 the level is lost). Nothing while the
+/// hero is already dead or no game runs: the hero's own health rules say so.
+inline void HurtPlayer(int amount) {
+    if (PlayerView* hero = Hero())
+        if (hero->life > 0) hero->DecreaseLife(amount, false);
+}
+
+/// The hero's speed over the ground (y = 0), as the enemy hub measures it each frame: what a
+/// gunner leads its shots by. Zero while there is no hub or hero.
+inline Vector3 PlayerVelocity() {
+    Controller* hub = Controller::self();
+    const EnemyController* ec = hub ? hub->enemyController.get() : nullptr;
+    return ec ? ec->PlayerVelocity() : Vector3{};
 }
 
 inline bool IsInSwordTornadoMode() {

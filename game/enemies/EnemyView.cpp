@@ -19,6 +19,8 @@ constexpr float kGroundRay = 1;
 constexpr float kFallSpeed = 10;
 // So the agent reaches its top speed at once: the enemies start and stop like puppets.
 constexpr float kInstantAcceleration = 5000000000.0f;
+// A cooldown of 0 or less still leaves a frame's swing between hits.
+constexpr float kInstantSwing = 1e-3f;
 }  // namespace
 
 void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
@@ -52,6 +54,10 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
         .Field("health", &EnemyView::health)
         .Field("healthBar", &EnemyView::healthBar)
         .Field("healthFill", &EnemyView::healthFill)
+        .Field("meleeReach", &EnemyView::meleeReach)
+        .Field("meleeDamage", &EnemyView::meleeDamage)
+        .Field("meleeCooldown", &EnemyView::meleeCooldown)
+        .Field("dtMelee", &EnemyView::dtMelee)
         .Op("Die", &EnemyView::Die)
         .Op("Taunt", &EnemyView::Taunt)
         .Op("MoveAndAttack", &EnemyView::MoveAndAttack);
@@ -129,10 +135,22 @@ void EnemyView::Update() {
     };
     attack(isToThrowBigObj, kChaseAndThrowRange, throwHash);
     attack(IsToShoot, kShootRange, shootHash);
+    Melee(d, frame, playing);
 
     if (isDead) return;
     const Quaternion target = GameBehaviour::LookAt(position, player);
     self->SetRotation(Quaternion::Slerp(self->rotation(), target, frame / rotateDuration));
+}
+
+void EnemyView::Melee(float distance, float frame, bool playing) {
+    if (isDead || !playing || isInThrowMode || meleeDamage <= 0 || distance > meleeReach) {
+        dtMelee = 0;
+        return;
+    }
+    dtMelee += frame / (meleeCooldown > 0 ? meleeCooldown : kInstantSwing);
+    if (dtMelee < 1) return;
+    dtMelee = 0;
+    EnemyLinks::HurtPlayer(meleeDamage);
 }
 
 void EnemyView::CheckGround() {
