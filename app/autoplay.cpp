@@ -9,6 +9,10 @@
 #include "game/flow/GlobalData.h"
 #include "game/flow/Navigation.h"
 #include "game/flow/UI.h"
+#include "game/enemies/EnemyController.h"
+#include "game/enemies/ProjectileView.h"
+#include "game/enemies/ProjectileView1.h"
+#include "game/foundation/ObjectPool.h"
 #include "game/player/PlayerController.h"
 #include "game/world/FinishSpotView.h"
 #include "platform/engine.h"
@@ -30,6 +34,14 @@ constexpr float kLean = 0.035f;
 constexpr double kRepath = 0.25;
 // How far ahead along the way the runner aims (metres): about the hero's turning circle.
 constexpr float kLookAhead = 2.0f;
+
+// Sidestepping: a shot that will pass closer than kThreatMiss within kThreatAhead seconds is
+// dodged by leaning across its track; the lean outweighs the way ahead by kDodgeWeight, and is
+// kept only where the ground a step aside is walkable.
+constexpr float kThreatAhead = 1.1f;
+constexpr float kThreatMiss = 1.4f;
+constexpr float kDodgeWeight = 2.5f;
+constexpr float kDodgeStep = 1.5f;
 
 bool ActiveNamed(const char* name) {
     const GameObject* g = FindGameObject(name);
@@ -127,9 +139,72 @@ Vector3 AutoPlayer::Steer(double elapsed) {
     // whatever the way bends around (a hole, burning ground).
     const Vector3 target = path_.size() >= 2 ? PursuitPoint(path_, from, kLookAhead) : goal;
     Vector3 d{target.x - from.x, 0, target.z - from.z};
-    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+    float len = std::sqrt(d.x * d.x + d.z * d.z);
     if (len < 1e-4f) return {};
-    return {d.x / len, 0, d.z / len};
+    d = {d.x / len, 0, d.z / len};
+    // The hero's speed over the ground, for seeing where the shots will meet it.
+    if (lastAt_ >= 0 && elapsed > lastAt_) {
+        const float dt = static_cast<float>(elapsed - lastAt_);
+        velocity_ = {(from.x - last_.x) / dt, 0, (from.z - last_.z) / dt};
+    }
+    last_ = from;
+    lastAt_ = elapsed;
+    const Vector3 dodge = Dodge(from, d);
+    if (dodge.x == 0 && dodge.z == 0) return d;
+    d = {d.x + dodge.x * kDodgeWeight, 0, d.z + dodge.z * kDodgeWeight};
+    len = std::sqrt(d.x * d.x + d.z * d.z);
+    return len < 1e-4f ? dodge : Vector3{d.x / len, 0, d.z / len};
+}
+
+Vector3 AutoPlayer::Dodge(Vector3 from, Vector3 heading) const {
+    const Controller* hub = Controller::self();
+    const EnemyController* ec = hub ? hub->enemyController.get() : nullptr;
+    const ObjectPool* pool = ec ? ec->projectilePool.get() : nullptr;
+    if (!pool) return {};
+    const Vector3 mine = velocity_;
+    float soonest = kThreatAhead;
+    Vector3 away{};
+    for (const Ref<GameObject>& g : pool->list) {
+        const GameObject* shot = g.get();
+        if (!shot || !shot->activeInHierarchy()) continue;
+        Vector3 v{};
+        if (const auto* p = shot->GetComponent<ProjectileView>()) {
+            if (p->Dead) continue;
+            v = shot->transform()->forward() * p->speed;
+        } else if (const auto* p1 = shot->GetComponent<ProjectileView1>()) {
+            if (p1->Dead) continue;
+            v = p1->dir * p1->speed;
+        } else {
+            continue;
+        }
+        // Closest approach on the ground, both keeping their speeds.
+        const Vector3 pos = shot->transform()->position();
+        const float rx = pos.x - from.x, rz = pos.z - from.z;
+        const float wx = v.x - mine.x, wz = v.z - mine.z;
+        const float w2 = wx * wx + wz * wz;
+        if (w2 < 1e-6f) continue;
+        const float t = -(rx * wx + rz * wz) / w2;
+        if (t < 0 || t > soonest) continue;
+        const float mx = rx + wx * t, mz = rz + wz * t;
+        if (std::sqrt(mx * mx + mz * mz) > kThreatMiss) continue;
+        soonest = t;
+        // Across the shot's track, to the side it already misses on (or to the right of the run).
+        const float len = std::sqrt(w2);
+        Vector3 side{-wz / len, 0, wx / len};
+        const float on = -(mx * side.x + mz * side.z);
+        if (std::fabs(on) > 1e-3f ? on < 0 : side.x * heading.z - side.z * heading.x > 0) side = side * -1.0f;
+        away = side;
+    }
+    if (away.x == 0 && away.z == 0) return {};
+    // Only onto walkable ground: else the other way, else take the hit.
+    Vector3 on;
+    for (const Vector3 d : {away, away * -1.0f}) {
+        const Vector3 step{from.x + d.x * kDodgeStep, from.y, from.z + d.z * kDodgeStep};
+        if (!NavMesh::HasMesh() || (NavMesh::SamplePosition(step, 0.3f, on) &&
+                                    std::fabs(on.x - step.x) + std::fabs(on.z - step.z) < 0.3f))
+            return d;
+    }
+    return {};
 }
 
 void AutoPlayer::Apply(double elapsed, InputState& in) {

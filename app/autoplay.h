@@ -50,6 +50,9 @@ private:
     bool Tap(const char* name, InputState& in);
     /// The world direction (x, z) to run in this frame, or zero when there is nowhere to go.
     Vector3 Steer(double elapsed);
+    /// A lean across the track of the shot about to hit the hero at `from` (running along
+    /// `heading`), onto walkable ground; zero when no shot threatens.
+    Vector3 Dodge(Vector3 from, Vector3 heading) const;
 
     World& world_;
     PlayStyle style_;
@@ -61,6 +64,9 @@ private:
     Vector2 anchor_{};
     std::vector<Vector3> path_;
     double pathAt_ = -1;
+    Vector3 last_{};
+    double lastAt_ = -1;
+    Vector3 velocity_{};
 };
 
 }  // namespace drelk

@@ -28,6 +28,9 @@
 #include "app/autoplay.h"
 #include "app/session.h"
 #include "engine/render/png.h"
+#include "game/flow/Controller.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerView.h"
 #include "platform/engine/log.h"
 #include "tools/contact_sheet.h"
 #include "tools/level_run.h"
@@ -120,6 +123,14 @@ struct Result {
     RgbaImage picture;
 };
 
+// The hero's health as the level ended.
+int HealthLeft() {
+    const Controller* hub = Controller::self();
+    const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+    const PlayerView* view = pc ? pc->playerView.get() : nullptr;
+    return view ? view->life : 0;
+}
+
 std::string Seconds(double s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f s", s);
@@ -185,7 +196,7 @@ Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, s
         r.line = "LOST (why: no end after " + Seconds(args.seconds) + ")";
     } else if (run->end() == LevelEnd::Won) {
         r.won = true;
-        r.line = "won in " + Seconds(run->endedAt() - start);
+        r.line = "won in " + Seconds(run->endedAt() - start) + ", " + std::to_string(HealthLeft()) + " health left";
     } else {
         r.lostAfter = run->endedAt() - start;
         r.line = std::string("LOST (why: ") + LevelEndText(run->end()) + ", after " + Seconds(r.lostAfter) + ")";

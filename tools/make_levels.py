@@ -758,6 +758,79 @@ def boss_finale(L, number):
 
 
 # ---------------------------------------------------------------------------------------------
+# The difficulty curve: added to every layout by its number, on top of what the layout places.
+# From level 3 a few people wait behind the start (a hero who stands is caught within seconds; a
+# running one leaves them behind, so they do not count toward the kill target); people run
+# faster and gunners fire further and more often as the number rises; from level 5 more gunners
+# stand at the sides of each stretch, closer together the later the level (not on boss levels,
+# whose crowd before the boss is kept below the kill target).
+# ---------------------------------------------------------------------------------------------
+
+CHASER_SPEED = 3.2  # the templates' walking speed (m/s)
+
+
+def _ambushers(n):
+    return 0 if n < 3 else 2 + (n >= 9) + (n >= 15)
+
+
+def _chase_speed(n):
+    return round(min(6.0, CHASER_SPEED + 0.15 * (n - 1)), 2)
+
+
+def _shoot_range(n):
+    return round(min(16.0, 10.0 + 0.4 * max(0, n - 4)), 2)
+
+
+def _attack_period(n):
+    return round(max(2.5, 6.0 - 0.25 * max(0, n - 3)), 2)
+
+
+def _side_gunner_gap(n):
+    """Metres between the extra gunners along the track (None: none on this level)."""
+    return None if n < 5 else max(16.0, 52.0 - 2.0 * n)
+
+
+def _free_for_a_person(L, x, z, clear=1.5):
+    """On a platform, off holes and burning ground, clear of props and people."""
+    if not any(x0 + 0.6 < x < x1 - 0.6 and z0 < z < z1 for (x0, x1, z0, z1, _r) in L.platforms):
+        return False
+    if any(hx0 - clear < x < hx1 + clear and hz0 - clear < z < hz1 + clear for (hx0, hx1, hz0, hz1, _k) in L.holes):
+        return False
+    taken = [(o["position"][0], o["position"][2]) for o in L.props + L.enemies]
+    return all(math.hypot(px - x, pz - z) >= clear for (px, pz) in taken)
+
+
+def _toughen(L, o, n):
+    """The level's pace on one placed person: speed, and for a gunner its range and rate."""
+    comps = o.setdefault("components", [])
+    comps.append({"type": "NavMeshAgent", "speed": _chase_speed(n)})
+    if o["template"] == "EnemyShooter":
+        comps.append({"type": "EnemyView", "shootRange": _shoot_range(n), "attackPeriod": _attack_period(n)})
+
+
+def difficulty(L, n):
+    """Level `n`'s share of the curve on layout L (see above)."""
+    side = L.width / 2 - 1.2
+    if not L.is_boss and _side_gunner_gap(n):
+        gap = _side_gunner_gap(n)
+        z, left = 14.0 + (n % 3) * 4, n % 2 == 0
+        while z < L.length - 10:
+            for x in ((-side, side) if left else (side, -side)):
+                if _free_for_a_person(L, x, z):
+                    L.enemy("shooter", x, z)
+                    break
+            left = not left
+            z += gap
+    for i in range(_ambushers(n)):
+        x = (-2.5, 2.5, 0.0, -4.0)[i]
+        L.enemy("chaser", x, -3.0 + (i // 2) * 1.0, facing=0)
+    for o in L.enemies:
+        if o.get("template") in ("EnemyChaser", "EnemyShooter", "EnemyThrower", "EnemyFlinger"):
+            _toughen(L, o, n)
+    return L
+
+
+# ---------------------------------------------------------------------------------------------
 # Pick-ups, cut feedback and shell stops: added to every built level, whatever its layout.
 # ---------------------------------------------------------------------------------------------
 
@@ -825,7 +898,7 @@ def with_pickups(L):
 
 
 def render():
-    doc = {"templates": [with_pickups(L) for L in levels()]}
+    doc = {"templates": [with_pickups(difficulty(L, n)) for n, L in enumerate(levels(), 1)]}
     return json.dumps(doc, indent=1) + "\n"
 
 

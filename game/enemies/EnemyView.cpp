@@ -10,11 +10,9 @@
 namespace drelk {
 
 namespace {
-// Beyond this distance the enemy neither chases nor throws; shooting needs the player nearer.
+// Beyond this distance the enemy neither chases nor throws; shooting needs the player nearer
+// (`shootRange`).
 constexpr float kChaseAndThrowRange = 20;
-constexpr float kShootRange = 10;
-// The throw/shoot timer climbs from 0 to 1 in this many seconds.
-constexpr float kAttackPeriod = 6;
 constexpr float kGroundRay = 1;
 constexpr float kFallSpeed = 10;
 // So the agent reaches its top speed at once: the enemies start and stop like puppets.
@@ -41,6 +39,8 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
         .Field("dtThrow", &EnemyView::dtThrow)
         .Field("rotateDuration", &EnemyView::rotateDuration)
         .Field("IsToShoot", &EnemyView::IsToShoot)
+        .Field("shootRange", &EnemyView::shootRange)
+        .Field("attackPeriod", &EnemyView::attackPeriod)
         .Field("isToApplyMat", &EnemyView::isToApplyMat)
         .Field("OnDead", &EnemyView::OnDead)
         .Field("isInThrowMode", &EnemyView::isInThrowMode)
@@ -124,7 +124,7 @@ void EnemyView::Update() {
         if (!enabled || !playing) return;
         if (d < range) {
             if (dtThrow < 1) {
-                dtThrow += frame / kAttackPeriod;
+                dtThrow += frame / (attackPeriod > 0 ? attackPeriod : kInstantSwing);
             } else {
                 if (anim) anim->SetTrigger(hash);
                 dtThrow = 0;
@@ -134,7 +134,7 @@ void EnemyView::Update() {
         }
     };
     attack(isToThrowBigObj, kChaseAndThrowRange, throwHash);
-    attack(IsToShoot, kShootRange, shootHash);
+    attack(IsToShoot, shootRange, shootHash);
     Melee(d, frame, playing);
 
     if (isDead) return;

@@ -55,6 +55,11 @@ public:
     float rotateDuration = 0.1f;
     /// When set the enemy runs the shoot timer.
     bool IsToShoot = false;
+    /// The player must be nearer than this for the shoot timer to run (later levels' gunners
+    /// reach further), metres.
+    float shootRange = 10;
+    /// Seconds the attack timer takes from 0 to 1 (later levels' people attack more often).
+    float attackPeriod = 6;
     /// Swap the body materials on start and on death.
     bool isToApplyMat = true;
     /// Invoked once when the enemy dies (not when it falls away): the level's kill count and
