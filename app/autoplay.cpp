@@ -10,6 +10,8 @@
 #include "game/flow/Navigation.h"
 #include "game/flow/UI.h"
 #include "game/enemies/EnemyController.h"
+#include "game/enemies/EnemyView.h"
+#include "game/enemies/ShooterObj.h"
 #include "game/enemies/ProjectileView.h"
 #include "game/enemies/ProjectileView1.h"
 #include "game/foundation/ObjectPool.h"
@@ -41,7 +43,29 @@ constexpr float kLookAhead = 2.0f;
 constexpr float kThreatAhead = 1.1f;
 constexpr float kThreatMiss = 1.4f;
 constexpr float kDodgeWeight = 2.5f;
-constexpr float kDodgeStep = 1.5f;
+constexpr float kDodgeStep = 2.5f;
+// Where the run is taking the hero within a few frames: leaning aside only while that is firm.
+constexpr float kRunAhead = 3.0f;
+// Near a gun it weaves: a lean across the way that swings side to side (the guns aim where a
+// runner holding its course will be), kWeaveLean of the way's weight, a swing every kWeaveSwing
+// seconds, while a live gun is within kWeaveNear metres.
+constexpr float kWeaveLean = 1.2f;
+constexpr double kWeaveSwing = 0.3;
+constexpr float kWeaveNear = 16;
+
+// A step of kDodgeStep from `from` along `d` lands on the walkable mesh (not over a hole, lava
+// or the rails' edge); true where there is no mesh to ask.
+bool Walkable(Vector3 from, Vector3 d, float far = kDodgeStep) {
+    if (!NavMesh::HasMesh()) return true;
+    for (const float k : {0.5f * far, far}) {
+        const Vector3 step{from.x + d.x * k, from.y, from.z + d.z * k};
+        Vector3 on;
+        if (!NavMesh::SamplePosition(step, 1.0f, on)) return false;
+        if (std::fabs(on.x - step.x) > 0.2f || std::fabs(on.z - step.z) > 0.2f || std::fabs(on.y - step.y) > 0.8f)
+            return false;
+    }
+    return true;
+}
 
 bool ActiveNamed(const char* name) {
     const GameObject* g = FindGameObject(name);
@@ -133,6 +157,7 @@ Vector3 AutoPlayer::Steer(double elapsed) {
         path_.clear();
         // An incomplete way still leads toward the finish; empty when off the mesh.
         if (NavMesh::HasMesh()) (void)NavMesh::CalculatePath(from, goal, path_);
+        gunNear_ = GunNear(from);
     }
     // Pursue a point a little ahead along the way, measured from where the runner is nearest to
     // it: the hero turns at a limited rate, and heading for the corners themselves cuts across
@@ -149,11 +174,36 @@ Vector3 AutoPlayer::Steer(double elapsed) {
     }
     last_ = from;
     lastAt_ = elapsed;
+    // No sidestep or weave when the run itself is heading off the walkable ground: the way first.
+    const float speed = std::sqrt(velocity_.x * velocity_.x + velocity_.z * velocity_.z);
+    if (speed > 1 && !Walkable(from, {velocity_.x / speed, 0, velocity_.z / speed}, kRunAhead)) return d;
     const Vector3 dodge = Dodge(from, d);
-    if (dodge.x == 0 && dodge.z == 0) return d;
+    if (dodge.x == 0 && dodge.z == 0) {
+        if (!gunNear_) return d;
+        const float swing = static_cast<int>(elapsed / kWeaveSwing) % 2 == 0 ? 1.0f : -1.0f;
+        const Vector3 across{d.z * swing, 0, -d.x * swing};
+        if (!Walkable(from, across)) return d;  // no room that way: keep to the way
+        d = {d.x + across.x * kWeaveLean, 0, d.z + across.z * kWeaveLean};
+        len = std::sqrt(d.x * d.x + d.z * d.z);
+        return {d.x / len, 0, d.z / len};
+    }
     d = {d.x + dodge.x * kDodgeWeight, 0, d.z + dodge.z * kDodgeWeight};
     len = std::sqrt(d.x * d.x + d.z * d.z);
     return len < 1e-4f ? dodge : Vector3{d.x / len, 0, d.z / len};
+}
+
+bool AutoPlayer::GunNear(Vector3 from) const {
+    const auto near = [&](const Transform* t) {
+        const Vector3 p = t->position();
+        return (p.x - from.x) * (p.x - from.x) + (p.z - from.z) * (p.z - from.z) < kWeaveNear * kWeaveNear;
+    };
+    for (GameObject* root : SceneRoots()) {
+        for (const EnemyView* e : root->GetComponentsInChildren<EnemyView>())
+            if (e->IsToShoot && !e->isDead && near(e->transform())) return true;
+        for (const ShooterObj* s : root->GetComponentsInChildren<ShooterObj>())
+            if (!s->isDead && near(s->transform())) return true;
+    }
+    return false;
 }
 
 Vector3 AutoPlayer::Dodge(Vector3 from, Vector3 heading) const {
@@ -197,13 +247,8 @@ Vector3 AutoPlayer::Dodge(Vector3 from, Vector3 heading) const {
     }
     if (away.x == 0 && away.z == 0) return {};
     // Only onto walkable ground: else the other way, else take the hit.
-    Vector3 on;
-    for (const Vector3 d : {away, away * -1.0f}) {
-        const Vector3 step{from.x + d.x * kDodgeStep, from.y, from.z + d.z * kDodgeStep};
-        if (!NavMesh::HasMesh() || (NavMesh::SamplePosition(step, 0.3f, on) &&
-                                    std::fabs(on.x - step.x) + std::fabs(on.z - step.z) < 0.3f))
-            return d;
-    }
+    for (const Vector3 d : {away, away * -1.0f})
+        if (Walkable(from, d)) return d;
     return {};
 }
 

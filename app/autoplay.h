@@ -53,6 +53,8 @@ private:
     /// A lean across the track of the shot about to hit the hero at `from` (running along
     /// `heading`), onto walkable ground; zero when no shot threatens.
     Vector3 Dodge(Vector3 from, Vector3 heading) const;
+    /// A live gun (a gunner or a turret, tank or helicopter) is near `from`.
+    bool GunNear(Vector3 from) const;
 
     World& world_;
     PlayStyle style_;
@@ -67,6 +69,7 @@ private:
     Vector3 last_{};
     double lastAt_ = -1;
     Vector3 velocity_{};
+    bool gunNear_ = false;
 };
 
 }  // namespace drelk

@@ -761,12 +761,14 @@ def boss_finale(L, number):
 # The difficulty curve: added to every layout by its number, on top of what the layout places.
 # From level 3 a few people wait behind the start (a hero who stands is caught within seconds; a
 # running one leaves them behind, so they do not count toward the kill target); people run
-# faster and gunners fire further and more often as the number rises; from level 5 more gunners
-# stand at the sides of each stretch, closer together the later the level (not on boss levels,
-# whose crowd before the boss is kept below the kill target).
+# faster and gunners fire further, faster and more often as the number rises; from level 5 more
+# gunners stand at the sides of each stretch, closer together the later the level (turrets on
+# boss levels, whose crowd before the boss is kept below the kill target).
 # ---------------------------------------------------------------------------------------------
 
 CHASER_SPEED = 3.2  # the templates' walking speed (m/s)
+FLANK_RANGE = 9.0  # the side gunners' reach: about when the hero passes them
+FLANK_PERIOD = 0.6  # and their seconds between shots: one as the hero comes, one at its back
 
 
 def _ambushers(n):
@@ -778,11 +780,24 @@ def _chase_speed(n):
 
 
 def _shoot_range(n):
-    return round(min(16.0, 10.0 + 0.4 * max(0, n - 4)), 2)
+    return round(min(13.0, 10.0 + 0.2 * max(0, n - 4)), 2)
 
 
 def _attack_period(n):
-    return round(max(2.5, 6.0 - 0.25 * max(0, n - 3)), 2)
+    """A gunner's seconds between shots: the template's 6 until level 4, then quick enough that
+    a hero running past takes a shot from the side as well as from ahead."""
+    return 6.0 if n < 5 else round(max(0.7, 1.2 - 0.03 * (n - 5)), 2)
+
+
+def _shot_speed(n):
+    """Shots faster than the hero runs from level 5 (0: the projectile's own speed): a slower
+    shot only ever meets the hero from ahead, where the swords cut it; a fast one also reaches
+    its back once it has run past the gunner."""
+    return 0 if n < 5 else round(min(21.0, 18.0 + 0.25 * (n - 5)), 2)
+
+
+def _gun_interval(n):
+    return round(max(2.0, 3.0 - 0.06 * max(0, n - 3)), 2)
 
 
 def _side_gunner_gap(n):
@@ -805,20 +820,33 @@ def _toughen(L, o, n):
     comps = o.setdefault("components", [])
     comps.append({"type": "NavMeshAgent", "speed": _chase_speed(n)})
     if o["template"] == "EnemyShooter":
-        comps.append({"type": "EnemyView", "shootRange": _shoot_range(n), "attackPeriod": _attack_period(n)})
+        flank = o.pop("flank", False)
+        view = {"type": "EnemyView", "shootRange": FLANK_RANGE if flank else _shoot_range(n),
+                "attackPeriod": FLANK_PERIOD if flank else _attack_period(n)}
+        if _shot_speed(n):
+            view["shotSpeed"] = _shot_speed(n)
+        comps.append(view)
 
 
 def difficulty(L, n):
     """Level `n`'s share of the curve on layout L (see above)."""
     side = L.width / 2 - 1.2
-    if not L.is_boss and _side_gunner_gap(n):
-        gap = _side_gunner_gap(n)
+    if _side_gunner_gap(n):
+        gap = _side_gunner_gap(n) * (2.0 if L.is_boss else 1.0)
         z, left = 14.0 + (n % 3) * 4, n % 2 == 0
-        while z < L.length - 10:
+        # A boss level's crowd before the boss stays below the kill target: turrets flank it.
+        end = L.length - 34 if L.is_boss else L.length - 10
+        while z < end:
             for x in ((-side, side) if left else (side, -side)):
-                if _free_for_a_person(L, x, z):
-                    L.enemy("shooter", x, z)
-                    break
+                if not _free_for_a_person(L, x, z, clear=2.0 if L.is_boss else 1.5):
+                    continue
+                # Fires as the hero comes abreast: from ahead the swords would cut its shots.
+                if L.is_boss:
+                    L.turret(x, z, facing=90 if x < 0 else 270)
+                else:
+                    L.enemy("shooter", x, z, facing=90 if x < 0 else 270)
+                L.last["flank"] = True
+                break
             left = not left
             z += gap
     for i in range(_ambushers(n)):
@@ -827,6 +855,15 @@ def difficulty(L, n):
     for o in L.enemies:
         if o.get("template") in ("EnemyChaser", "EnemyShooter", "EnemyThrower", "EnemyFlinger"):
             _toughen(L, o, n)
+    for o in L.props:
+        if o.get("template") in ("Turret", "Tank", "Helicopter"):
+            if o.pop("flank", False):
+                gun = {"type": "ShooterObj", "interval": FLANK_PERIOD, "minDistance": FLANK_RANGE}
+            else:
+                gun = {"type": "ShooterObj", "interval": _gun_interval(n)}
+            if _shot_speed(n):
+                gun["shotSpeed"] = _shot_speed(n)
+            o.setdefault("components", []).append(gun)
     return L
 
 

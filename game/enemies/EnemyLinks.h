@@ -96,6 +96,10 @@ inline ObjectPool* SwordParticlePool() {
     return p ? p->swordParticlePool.get() : nullptr;
 }
 
+/// Fires the pooled shot `shot` (placed by the caller) at `speed` (0: its own speed): the
+/// speed is handed over just before the launch, which uses it up.
+void Launch(GameObject& shot, float speed);
+
 /// A pooled one-shot of the cue `cue` of the sound manager, with a light haptic when `light`
 /// (a failure haptic otherwise). The haptic is felt even with sound off or no manager.
 inline void PlayCue(Ref<AudioSource> SoundManager::*cue, bool light = true) {

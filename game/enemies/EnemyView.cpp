@@ -41,6 +41,7 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
         .Field("IsToShoot", &EnemyView::IsToShoot)
         .Field("shootRange", &EnemyView::shootRange)
         .Field("attackPeriod", &EnemyView::attackPeriod)
+        .Field("shotSpeed", &EnemyView::shotSpeed)
         .Field("isToApplyMat", &EnemyView::isToApplyMat)
         .Field("OnDead", &EnemyView::OnDead)
         .Field("isInThrowMode", &EnemyView::isInThrowMode)

@@ -60,6 +60,8 @@ public:
     float shootRange = 10;
     /// Seconds the attack timer takes from 0 to 1 (later levels' people attack more often).
     float attackPeriod = 6;
+    /// Speed of the shots of the gun it holds (0: the gun's own).
+    float shotSpeed = 0;
     /// Swap the body materials on start and on death.
     bool isToApplyMat = true;
     /// Invoked once when the enemy dies (not when it falls away): the level's kill count and

@@ -22,6 +22,7 @@ void ProjectileView::Describe(TypeBuilder<ProjectileView>& t) {
         .Field("maxLead", &ProjectileView::maxLead)
         .Field("spread", &ProjectileView::spread)
         .Field("damage", &ProjectileView::damage)
+        .Field("launchSpeed", &ProjectileView::launchSpeed)
         .Op("Disable", &ProjectileView::Disable);
 }
 
@@ -36,6 +37,8 @@ void ProjectileView::OnEnable() {
 
     // The speed first: the lead depends on how soon the shot gets there.
     speed = Random::Range(minProjectileSpeed, maxProjectileSpeed);
+    if (launchSpeed > 0) speed = launchSpeed;
+    launchSpeed = 0;
     const Vector3 from = transform()->position();
     const Vector3 aim = ShotAim::LeadPoint(from, EnemyLinks::PlayerPosition(), EnemyLinks::PlayerVelocity(), speed, maxLead);
     dir = aim - from;

@@ -47,6 +47,9 @@ public:
     float spread = 2;
     /// Health a hit costs the hero (0: the dead collider's layer decides).
     int damage = 0;
+    /// The speed the gun fires this one at, set just before its launch and used up by it (0:
+    /// drawn between the two bounds). Later levels' gunners fire faster shots.
+    float launchSpeed = 0;
 
     /// Launch: re-armed, aimed at the player, speed drawn, body kinematic.
     void OnEnable() override;

@@ -41,6 +41,7 @@ void ProjectileView1::Describe(TypeBuilder<ProjectileView1>& t) {
         .Field("maxLead", &ProjectileView1::maxLead)
         .Field("spread", &ProjectileView1::spread)
         .Field("damage", &ProjectileView1::damage)
+        .Field("launchSpeed", &ProjectileView1::launchSpeed)
         .Op("Disable", &ProjectileView1::Disable);
 }
 
@@ -52,6 +53,8 @@ void ProjectileView1::OnEnable() {
         trailRenderer->SetEnabled(true);
     }
     speed = Random::Range(minProjectileSpeed, maxProjectileSpeed);
+    if (launchSpeed > 0) speed = launchSpeed;
+    launchSpeed = 0;
     const Vector3 from = transform()->position();
     const Vector3 aim = ShotAim::LeadPoint(from, EnemyLinks::PlayerPosition(), EnemyLinks::PlayerVelocity(), speed, maxLead);
     dir = ShotAim::Shake((aim + kChest - from).normalized(), spread);

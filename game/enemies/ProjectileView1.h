@@ -42,6 +42,7 @@ public:
     float maxLead = 1.5f;
     float spread = 2;
     int damage = 0;
+    float launchSpeed = 0;
 
     /// Launch: aimed at the player's chest (led and shaken), speed drawn, body kinematic.
     void OnEnable() override;
