@@ -849,6 +849,12 @@ def difficulty(L, n):
                 break
             left = not left
             z += gap
+    if L.is_boss and _ambushers(n):
+        # The people waiting at the start take the places of as many of the crowd, so a boss level
+        # still cannot end on kills before its boss.
+        crowd = [o for o in L.enemies if o.get("template") != "EnemyBoss"]
+        drop = {id(crowd[int(i * len(crowd) / _ambushers(n))]) for i in range(min(_ambushers(n), len(crowd) - 1))}
+        L.enemies = [o for o in L.enemies if id(o) not in drop]
     for i in range(_ambushers(n)):
         x = (-2.5, 2.5, 0.0, -4.0)[i]
         L.enemy("chaser", x, -3.0 + (i // 2) * 1.0, facing=0)
