@@ -50,14 +50,16 @@ constexpr float kRunAhead = 3.0f;
 // runner holding its course will be), kWeaveLean of the way's weight, a swing every kWeaveSwing
 // seconds, while a live gun is within kWeaveNear metres.
 constexpr float kWeaveLean = 1.2f;
-constexpr double kWeaveSwing = 0.3;
+constexpr double kWeaveSwing = 0.22;
 constexpr float kWeaveNear = 16;
 
 // A step of kDodgeStep from `from` along `d` lands on the walkable mesh (not over a hole, lava
 // or the rails' edge); true where there is no mesh to ask.
 bool Walkable(Vector3 from, Vector3 d, float far = kDodgeStep) {
     if (!NavMesh::HasMesh()) return true;
-    for (const float k : {0.5f * far, far}) {
+    // A metre past the step too: the mesh reaches within half a metre of a rail or burning ground,
+    // and the hero's sensor a metre beyond its middle.
+    for (const float k : {0.5f * far, far, far + 1.0f}) {
         const Vector3 step{from.x + d.x * k, from.y, from.z + d.z * k};
         Vector3 on;
         if (!NavMesh::SamplePosition(step, 1.0f, on)) return false;
@@ -182,7 +184,8 @@ Vector3 AutoPlayer::Steer(double elapsed) {
         if (!gunNear_) return d;
         const float swing = static_cast<int>(elapsed / kWeaveSwing) % 2 == 0 ? 1.0f : -1.0f;
         const Vector3 across{d.z * swing, 0, -d.x * swing};
-        if (!Walkable(from, across)) return d;  // no room that way: keep to the way
+        // Only with room on both sides: a weave in a narrow way ends on its edge.
+        if (!Walkable(from, across) || !Walkable(from, across * -1.0f)) return d;
         d = {d.x + across.x * kWeaveLean, 0, d.z + across.z * kWeaveLean};
         len = std::sqrt(d.x * d.x + d.z * d.z);
         return {d.x / len, 0, d.z / len};

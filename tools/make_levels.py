@@ -768,7 +768,7 @@ def boss_finale(L, number):
 
 CHASER_SPEED = 3.2  # the templates' walking speed (m/s)
 FLANK_RANGE = 9.0  # the side gunners' reach: about when the hero passes them
-FLANK_PERIOD = 0.6  # and their seconds between shots: one as the hero comes, one at its back
+FLANK_PERIOD = 0.7  # and their seconds between shots: one as the hero comes, one at its back
 
 
 def _ambushers(n):
