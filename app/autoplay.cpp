@@ -9,6 +9,12 @@
 #include "game/flow/GlobalData.h"
 #include "game/flow/Navigation.h"
 #include "game/flow/UI.h"
+#include "game/enemies/EnemyController.h"
+#include "game/enemies/EnemyView.h"
+#include "game/enemies/ShooterObj.h"
+#include "game/enemies/ProjectileView.h"
+#include "game/enemies/ProjectileView1.h"
+#include "game/foundation/ObjectPool.h"
 #include "game/player/PlayerController.h"
 #include "game/world/FinishSpotView.h"
 #include "platform/engine.h"
@@ -31,12 +37,63 @@ constexpr double kRepath = 0.25;
 // How far ahead along the way the runner aims (metres): about the hero's turning circle.
 constexpr float kLookAhead = 2.0f;
 
+// Sidestepping: a shot that will pass closer than kThreatMiss within kThreatAhead seconds is
+// dodged by leaning across its track; the lean outweighs the way ahead by kDodgeWeight, and is
+// kept only where the ground a step aside is walkable.
+constexpr float kThreatAhead = 1.1f;
+constexpr float kThreatMiss = 1.4f;
+constexpr float kDodgeWeight = 2.5f;
+constexpr float kDodgeStep = 2.5f;
+// Where the run is taking the hero within a few frames: leaning aside only while that is firm.
+constexpr float kRunAhead = 3.0f;
+// Near a gun it weaves: a lean across the way that swings side to side (the guns aim where a
+// runner holding its course will be), kWeaveLean of the way's weight, a swing every kWeaveSwing
+// seconds, while a live gun is within kWeaveNear metres.
+constexpr float kWeaveLean = 1.2f;
+constexpr double kWeaveSwing = 0.22;
+constexpr float kWeaveNear = 16;
+
+// A step of kDodgeStep from `from` along `d` lands on the walkable mesh (not over a hole, lava
+// or the rails' edge); true where there is no mesh to ask.
+bool Walkable(Vector3 from, Vector3 d, float far = kDodgeStep) {
+    if (!NavMesh::HasMesh()) return true;
+    // A metre past the step too: the mesh reaches within half a metre of a rail or burning ground,
+    // and the hero's sensor a metre beyond its middle.
+    for (const float k : {0.5f * far, far, far + 1.0f}) {
+        const Vector3 step{from.x + d.x * k, from.y, from.z + d.z * k};
+        Vector3 on;
+        if (!NavMesh::SamplePosition(step, 1.0f, on)) return false;
+        if (std::fabs(on.x - step.x) > 0.2f || std::fabs(on.z - step.z) > 0.2f || std::fabs(on.y - step.y) > 0.8f)
+            return false;
+    }
+    return true;
+}
+
 bool ActiveNamed(const char* name) {
     const GameObject* g = FindGameObject(name);
     return g && g->activeInHierarchy();
 }
 
 }  // namespace
+
+const char* PlayStyleName(PlayStyle style) {
+    switch (style) {
+        case PlayStyle::Straight: return "straight";
+        case PlayStyle::Still: return "still";
+        case PlayStyle::Builtin: break;
+    }
+    return "builtin";
+}
+
+bool ParsePlayStyle(const char* name, PlayStyle& style) {
+    for (const PlayStyle s : {PlayStyle::Builtin, PlayStyle::Straight, PlayStyle::Still}) {
+        if (std::string(name) == PlayStyleName(s)) {
+            style = s;
+            return true;
+        }
+    }
+    return false;
+}
 
 void AutoPlayer::Release(InputState& in) {
     if (!held_) return;
@@ -102,15 +159,100 @@ Vector3 AutoPlayer::Steer(double elapsed) {
         path_.clear();
         // An incomplete way still leads toward the finish; empty when off the mesh.
         if (NavMesh::HasMesh()) (void)NavMesh::CalculatePath(from, goal, path_);
+        gunNear_ = GunNear(from);
     }
     // Pursue a point a little ahead along the way, measured from where the runner is nearest to
     // it: the hero turns at a limited rate, and heading for the corners themselves cuts across
     // whatever the way bends around (a hole, burning ground).
     const Vector3 target = path_.size() >= 2 ? PursuitPoint(path_, from, kLookAhead) : goal;
     Vector3 d{target.x - from.x, 0, target.z - from.z};
-    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+    float len = std::sqrt(d.x * d.x + d.z * d.z);
     if (len < 1e-4f) return {};
-    return {d.x / len, 0, d.z / len};
+    d = {d.x / len, 0, d.z / len};
+    // The hero's speed over the ground, for seeing where the shots will meet it.
+    if (lastAt_ >= 0 && elapsed > lastAt_) {
+        const float dt = static_cast<float>(elapsed - lastAt_);
+        velocity_ = {(from.x - last_.x) / dt, 0, (from.z - last_.z) / dt};
+    }
+    last_ = from;
+    lastAt_ = elapsed;
+    // No sidestep or weave when the run itself is heading off the walkable ground: the way first.
+    const float speed = std::sqrt(velocity_.x * velocity_.x + velocity_.z * velocity_.z);
+    if (speed > 1 && !Walkable(from, {velocity_.x / speed, 0, velocity_.z / speed}, kRunAhead)) return d;
+    const Vector3 dodge = Dodge(from, d);
+    if (dodge.x == 0 && dodge.z == 0) {
+        if (!gunNear_) return d;
+        const float swing = static_cast<int>(elapsed / kWeaveSwing) % 2 == 0 ? 1.0f : -1.0f;
+        const Vector3 across{d.z * swing, 0, -d.x * swing};
+        // Only with room on both sides: a weave in a narrow way ends on its edge.
+        if (!Walkable(from, across) || !Walkable(from, across * -1.0f)) return d;
+        d = {d.x + across.x * kWeaveLean, 0, d.z + across.z * kWeaveLean};
+        len = std::sqrt(d.x * d.x + d.z * d.z);
+        return {d.x / len, 0, d.z / len};
+    }
+    d = {d.x + dodge.x * kDodgeWeight, 0, d.z + dodge.z * kDodgeWeight};
+    len = std::sqrt(d.x * d.x + d.z * d.z);
+    return len < 1e-4f ? dodge : Vector3{d.x / len, 0, d.z / len};
+}
+
+bool AutoPlayer::GunNear(Vector3 from) const {
+    const auto near = [&](const Transform* t) {
+        const Vector3 p = t->position();
+        return (p.x - from.x) * (p.x - from.x) + (p.z - from.z) * (p.z - from.z) < kWeaveNear * kWeaveNear;
+    };
+    for (GameObject* root : SceneRoots()) {
+        for (const EnemyView* e : root->GetComponentsInChildren<EnemyView>())
+            if (e->IsToShoot && !e->isDead && near(e->transform())) return true;
+        for (const ShooterObj* s : root->GetComponentsInChildren<ShooterObj>())
+            if (!s->isDead && near(s->transform())) return true;
+    }
+    return false;
+}
+
+Vector3 AutoPlayer::Dodge(Vector3 from, Vector3 heading) const {
+    const Controller* hub = Controller::self();
+    const EnemyController* ec = hub ? hub->enemyController.get() : nullptr;
+    const ObjectPool* pool = ec ? ec->projectilePool.get() : nullptr;
+    if (!pool) return {};
+    const Vector3 mine = velocity_;
+    float soonest = kThreatAhead;
+    Vector3 away{};
+    for (const Ref<GameObject>& g : pool->list) {
+        const GameObject* shot = g.get();
+        if (!shot || !shot->activeInHierarchy()) continue;
+        Vector3 v{};
+        if (const auto* p = shot->GetComponent<ProjectileView>()) {
+            if (p->Dead) continue;
+            v = shot->transform()->forward() * p->speed;
+        } else if (const auto* p1 = shot->GetComponent<ProjectileView1>()) {
+            if (p1->Dead) continue;
+            v = p1->dir * p1->speed;
+        } else {
+            continue;
+        }
+        // Closest approach on the ground, both keeping their speeds.
+        const Vector3 pos = shot->transform()->position();
+        const float rx = pos.x - from.x, rz = pos.z - from.z;
+        const float wx = v.x - mine.x, wz = v.z - mine.z;
+        const float w2 = wx * wx + wz * wz;
+        if (w2 < 1e-6f) continue;
+        const float t = -(rx * wx + rz * wz) / w2;
+        if (t < 0 || t > soonest) continue;
+        const float mx = rx + wx * t, mz = rz + wz * t;
+        if (std::sqrt(mx * mx + mz * mz) > kThreatMiss) continue;
+        soonest = t;
+        // Across the shot's track, to the side it already misses on (or to the right of the run).
+        const float len = std::sqrt(w2);
+        Vector3 side{-wz / len, 0, wx / len};
+        const float on = -(mx * side.x + mz * side.z);
+        if (std::fabs(on) > 1e-3f ? on < 0 : side.x * heading.z - side.z * heading.x > 0) side = side * -1.0f;
+        away = side;
+    }
+    if (away.x == 0 && away.z == 0) return {};
+    // Only onto walkable ground: else the other way, else take the hit.
+    for (const Vector3 d : {away, away * -1.0f})
+        if (Walkable(from, d)) return d;
+    return {};
 }
 
 void AutoPlayer::Apply(double elapsed, InputState& in) {
@@ -150,6 +292,12 @@ void AutoPlayer::Apply(double elapsed, InputState& in) {
             phaseSince_ = elapsed;
             return;
         }
+        if (style_ == PlayStyle::Still) {
+            // The play button, never a press on the world: the hero must not start running.
+            if (phase_ == Phase::Waiting && inPhase >= kSettle && Tap("PlayButton", in)) enter(Phase::Pressing);
+            else if (phase_ == Phase::Pressing && inPhase >= 3 * kSettle) enter(Phase::Waiting);
+            return;
+        }
         if (phase_ == Phase::Waiting && inPhase >= kSettle) {
             // A drag on the menu starts the game; the play button is the fallback.
             anchor_ = {in.screenWidth * 0.5f, in.screenHeight * kAnchorY};
@@ -168,7 +316,11 @@ void AutoPlayer::Apply(double elapsed, InputState& in) {
     // Playing: hold the finger and lean it the way to go (screen right = world +x, screen up =
     // world +z).
     if (phase_ != Phase::Running) enter(Phase::Running);
-    const Vector3 dir = Steer(elapsed);
+    if (style_ == PlayStyle::Still) {
+        Release(in);  // the hand is off the screen for the whole level
+        return;
+    }
+    const Vector3 dir = style_ == PlayStyle::Straight ? Vector3{0, 0, 1} : Steer(elapsed);
     const float lean = in.screenHeight * kLean;
     if (!held_) {
         anchor_ = {in.screenWidth * 0.5f, in.screenHeight * kAnchorY};

@@ -5,6 +5,10 @@
 //   playing    -> hold it and steer along the walkable path to the finish spot
 //   game over  -> lift it; once the game-over page is up, tap "NextButton" after a win or
 //                 "RetryButton" after a loss (a revive offer is declined by retrying)
+// Two weaker players measure how hard the levels are (drelk-level-check --player): one that
+// holds the finger leaning straight up the screen and never steers, and one that starts the game
+// with the play button and then never touches the screen again. Both go through the menu and the
+// game-over page as the built-in one does.
 #include <vector>
 
 #include "engine/core/input_state.h"
@@ -20,9 +24,20 @@ class World;
 /// follows the path's bends instead of cutting across them.
 Vector3 PursuitPoint(const std::vector<Vector3>& path, Vector3 from, float lookAhead);
 
+/// How the player plays a level once it runs.
+enum class PlayStyle {
+    Builtin,   ///< steers along the walkable path to the finish and sidesteps incoming shots
+    Straight,  ///< holds the finger leaning straight up the screen (world +z), never steers
+    Still,     ///< starts with the play button, then never touches: the hero stands
+};
+/// "builtin", "straight", "still".
+const char* PlayStyleName(PlayStyle style);
+/// The style named `name` (as PlayStyleName writes it); false when there is none.
+bool ParsePlayStyle(const char* name, PlayStyle& style);
+
 class AutoPlayer {
 public:
-    explicit AutoPlayer(World& world) : world_(world) {}
+    explicit AutoPlayer(World& world, PlayStyle style = PlayStyle::Builtin) : world_(world), style_(style) {}
 
     /// Sets this frame's pointer in `in` (call before the frame; `elapsed` is seconds since the
     /// start of the run). Adds to what a script or the backend already put there.
@@ -35,8 +50,14 @@ private:
     bool Tap(const char* name, InputState& in);
     /// The world direction (x, z) to run in this frame, or zero when there is nowhere to go.
     Vector3 Steer(double elapsed);
+    /// A lean across the track of the shot about to hit the hero at `from` (running along
+    /// `heading`), onto walkable ground; zero when no shot threatens.
+    Vector3 Dodge(Vector3 from, Vector3 heading) const;
+    /// A live gun (a gunner or a turret, tank or helicopter) is near `from`.
+    bool GunNear(Vector3 from) const;
 
     World& world_;
+    PlayStyle style_;
     Phase phase_ = Phase::Waiting;
     double phaseSince_ = 0;
     bool held_ = false;
@@ -45,6 +66,10 @@ private:
     Vector2 anchor_{};
     std::vector<Vector3> path_;
     double pathAt_ = -1;
+    Vector3 last_{};
+    double lastAt_ = -1;
+    Vector3 velocity_{};
+    bool gunNear_ = false;
 };
 
 }  // namespace drelk

@@ -1,24 +1,36 @@
-// Plays every level template of the Hub's level lists on its own with the built-in player, from a
-// fresh install, and says how each one ended. Exit 0: every level was won without an error line
-// from the game; 1: a level was lost or logged errors (or the sheet could not be made); 2: bad
-// arguments or content that cannot be read.
-//   drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N] [--sheet FILE.png]
+// Plays every level template of the Hub's level lists on its own, from a fresh install, and says
+// how each one ended. Exit 0: the built-in player won every level without an error line from the
+// game; 1: it lost a level or the game logged errors (or the sheet could not be made); 2: bad
+// arguments or content that cannot be read. The weaker players only measure how hard the levels
+// are: their losses are the point, and never fail the check.
+//   drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N] [--player P]
+//                     [--sheet FILE.png]
 //     --content DIR     the content folder (default: the shipped one)
 //     --only NAME       just that template
 //     --seconds T       game time a level may run before it counts as lost (default 120)
 //     --seeds N         play each level N times, with N different seeds (default 1); a level
 //                       passes only when every run is won, and the report gives the win count,
 //                       which is how hard a level is for a player who does not look ahead
+//     --player P        who plays: builtin (steers along the way and sidesteps shots), straight
+//                       (holds the finger straight up the screen, never steers), still (starts
+//                       with the play button and never touches again), or all three. Default:
+//                       builtin for one seed, all three with --seeds above 1, ending in a table
+//                       of wins per level and player and the times the still player died at
 //     --sheet FILE.png  also a contact sheet: each level 6 s into its run (or as it ended, if
-//                       sooner), in list order
+//                       sooner), in list order, as the first player played it
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/session.h"
 #include "engine/render/png.h"
+#include "game/flow/Controller.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerView.h"
 #include "platform/engine/log.h"
 #include "tools/contact_sheet.h"
 #include "tools/level_run.h"
@@ -35,7 +47,8 @@ constexpr double kStartLimit = 15;
 constexpr double kPictureAfter = 6;
 
 const char* const kUsage =
-    "usage: drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N] [--sheet FILE.png]\n";
+    "usage: drelk-level-check [--content DIR] [--only NAME] [--seconds T] [--seeds N]\n"
+    "                         [--player builtin|straight|still|all] [--sheet FILE.png]\n";
 
 struct Args {
     std::string content;
@@ -43,6 +56,7 @@ struct Args {
     double seconds = 120;
     int seeds = 1;
     std::string sheet;
+    std::vector<PlayStyle> players;  // empty: the default for the number of seeds
 };
 
 bool Parse(int argc, char** argv, Args& a, std::string& error) {
@@ -53,7 +67,8 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (arg != "--content" && arg != "--only" && arg != "--seconds" && arg != "--seeds" && arg != "--sheet") {
+        if (arg != "--content" && arg != "--only" && arg != "--seconds" && arg != "--seeds" && arg != "--sheet" &&
+            arg != "--player") {
             error = "unknown argument " + arg;
             return false;
         }
@@ -65,6 +80,17 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
         if (arg == "--content") a.content = value;
         else if (arg == "--only") a.only = value;
         else if (arg == "--sheet") a.sheet = value;
+        else if (arg == "--player") {
+            PlayStyle style{};
+            if (value == "all") {
+                a.players = {PlayStyle::Builtin, PlayStyle::Straight, PlayStyle::Still};
+            } else if (ParsePlayStyle(value.c_str(), style)) {
+                a.players = {style};
+            } else {
+                error = "--player wants builtin, straight, still or all, not " + value;
+                return false;
+            }
+        }
         else if (arg == "--seeds") {
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);
@@ -82,15 +108,28 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
             }
         }
     }
+    if (a.players.empty()) {
+        a.players = {PlayStyle::Builtin};
+        if (a.seeds > 1) a.players = {PlayStyle::Builtin, PlayStyle::Straight, PlayStyle::Still};
+    }
     return true;
 }
 
 struct Result {
     LevelEntry entry;
     bool won = false;
+    double lostAfter = -1;  // seconds of running when a lost level ended (negative: not lost so)
     std::string line;  // "won in 23.4 s" / "LOST (why: ...)"
     RgbaImage picture;
 };
+
+// The hero's health as the level ended.
+int HealthLeft() {
+    const Controller* hub = Controller::self();
+    const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
+    const PlayerView* view = pc ? pc->playerView.get() : nullptr;
+    return view ? view->life : 0;
+}
 
 std::string Seconds(double s) {
     char buf[32];
@@ -100,11 +139,12 @@ std::string Seconds(double s) {
 
 // Plays one template, pictured when `withPicture` and `wantPicture`; `wantPicture` is cleared for
 // good when this machine has no off-screen GL.
-Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, std::uint64_t seed, bool withPicture,
-            bool& wantPicture, std::string& pictureWhy) {
+Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, std::uint64_t seed, PlayStyle player,
+            bool withPicture, bool& wantPicture, std::string& pictureWhy) {
     Result r;
     r.entry = entry;
     LevelRun::Options options;
+    options.player = player;
     options.contentDir = dir;
     options.seed = seed;
     options.picture = withPicture && wantPicture;
@@ -127,7 +167,8 @@ Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, s
         return r;
     }
     if (!run->StepUntilRunning(kStartLimit)) {
-        r.line = "LOST (why: the built-in player did not get the level running in " + Seconds(kStartLimit) + ")";
+        r.line = std::string("LOST (why: the ") + PlayStyleName(player) + " player did not get the level running in " +
+                 Seconds(kStartLimit) + ")";
         return r;
     }
     const double start = run->runningSince();
@@ -155,9 +196,10 @@ Result Play(const LevelEntry& entry, const Args& args, const std::string& dir, s
         r.line = "LOST (why: no end after " + Seconds(args.seconds) + ")";
     } else if (run->end() == LevelEnd::Won) {
         r.won = true;
-        r.line = "won in " + Seconds(run->endedAt() - start);
+        r.line = "won in " + Seconds(run->endedAt() - start) + ", " + std::to_string(HealthLeft()) + " health left";
     } else {
-        r.line = std::string("LOST (why: ") + LevelEndText(run->end()) + ", after " + Seconds(run->endedAt() - start) + ")";
+        r.lostAfter = run->endedAt() - start;
+        r.line = std::string("LOST (why: ") + LevelEndText(run->end()) + ", after " + Seconds(r.lostAfter) + ")";
     }
     // A level the game cannot play without errors (a missing sound, a bad binding) is not won.
     if (r.won && !run->errors().empty()) {
@@ -208,24 +250,76 @@ int main(int argc, char** argv) {
     bool wantPicture = !args.sheet.empty();
     std::string pictureWhy;
     ContactSheet sheet;
-    std::vector<std::string> lost;
+    std::vector<std::string> lost;  // the built-in player's lost runs: these fail the check
+    const bool several = args.players.size() > 1;
+    // Per level, per player: runs won, and the still player's times of death.
+    struct Row {
+        std::string title;
+        std::vector<int> won;
+        std::vector<double> stillDied;
+    };
+    std::vector<Row> rows;
+    std::size_t builtinRuns = 0;
     for (const LevelEntry& entry : plan) {
-        int won = 0;
-        for (int k = 0; k < args.seeds; ++k) {
-            const std::uint64_t seed = kSeed + static_cast<std::uint64_t>(k);
-            // Only the first run of a level is pictured: one tile per level.
-            Result r = Play(entry, args, dir, seed, k == 0, wantPicture, pictureWhy);
-            const std::string title = args.seeds == 1 ? Title(entry) : Title(entry) + " seed " + std::to_string(seed);
-            std::printf("%s: %s\n", title.c_str(), r.line.c_str());
-            std::fflush(stdout);
-            if (r.won) ++won;
-            else lost.push_back(title + ": " + r.line.substr(0, r.line.find('\n')));
-            if (k == 0 && !args.sheet.empty()) sheet.Add(r.picture, Title(entry) + (r.won ? "  won" : "  LOST"));
+        Row row{Title(entry), std::vector<int>(args.players.size(), 0), {}};
+        for (std::size_t p = 0; p < args.players.size(); ++p) {
+            const PlayStyle player = args.players[p];
+            for (int k = 0; k < args.seeds; ++k) {
+                const std::uint64_t seed = kSeed + static_cast<std::uint64_t>(k);
+                // Only the first run of a level is pictured: one tile per level.
+                const bool first = p == 0 && k == 0;
+                Result r = Play(entry, args, dir, seed, player, first, wantPicture, pictureWhy);
+                std::string title = args.seeds == 1 ? Title(entry) : Title(entry) + " seed " + std::to_string(seed);
+                if (several || player != PlayStyle::Builtin) title += std::string(" ") + PlayStyleName(player);
+                std::printf("%s: %s\n", title.c_str(), r.line.c_str());
+                std::fflush(stdout);
+                if (r.won) ++row.won[p];
+                if (player == PlayStyle::Still) row.stillDied.push_back(r.lostAfter);
+                if (player == PlayStyle::Builtin) {
+                    ++builtinRuns;
+                    if (!r.won) lost.push_back(title + ": " + r.line.substr(0, r.line.find('\n')));
+                }
+                if (first && !args.sheet.empty()) sheet.Add(r.picture, Title(entry) + (r.won ? "  won" : "  LOST"));
+            }
+            if (args.seeds > 1 && !several) {
+                std::printf("%s: won %d of %d\n", Title(entry).c_str(), row.won[p], args.seeds);
+                std::fflush(stdout);
+            }
         }
-        if (args.seeds > 1) {
-            std::printf("%s: won %d of %d\n", Title(entry).c_str(), won, args.seeds);
-            std::fflush(stdout);
+        rows.push_back(row);
+    }
+    if (several) {
+        // The table: how each player fares on each level, and when the one who never touches dies.
+        std::printf("\nwins of %d run%s per level:\n%-22s", args.seeds, args.seeds == 1 ? "" : "s", "level");
+        for (const PlayStyle player : args.players) std::printf(" %9s", PlayStyleName(player));
+        const bool still = std::find(args.players.begin(), args.players.end(), PlayStyle::Still) != args.players.end();
+        if (still) std::printf("   still player's end (s after the start, - when it did not die)");
+        std::printf("\n");
+        std::vector<int> total(args.players.size(), 0);
+        for (const Row& row : rows) {
+            std::printf("%-22s", row.title.c_str());
+            for (std::size_t p = 0; p < row.won.size(); ++p) {
+                char cell[16];
+                std::snprintf(cell, sizeof cell, "%d/%d", row.won[p], args.seeds);
+                std::printf(" %9s", cell);
+                total[p] += row.won[p];
+            }
+            if (still) {
+                std::printf("  ");
+                for (const double t : row.stillDied) {
+                    if (t < 0) std::printf("     -");
+                    else std::printf(" %5.1f", t);
+                }
+            }
+            std::printf("\n");
         }
+        std::printf("%-22s", "all levels");
+        for (const int t : total) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%d/%zu", t, rows.size() * static_cast<std::size_t>(args.seeds));
+            std::printf(" %9s", cell);
+        }
+        std::printf("\n");
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
@@ -245,9 +339,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const std::size_t runs = plan.size() * static_cast<std::size_t>(args.seeds);
-    std::printf("level check: %zu of %zu %s won (%.1f s wall)\n", runs - lost.size(), runs,
-                args.seeds == 1 ? "levels" : "runs", wall);
+    const std::size_t runs = builtinRuns;
+    if (runs > 0)
+        std::printf("level check: %zu of %zu %s won by the built-in player (%.1f s wall)\n", runs - lost.size(), runs,
+                    args.seeds == 1 ? "levels" : "runs", wall);
+    else
+        std::printf("level check: %zu runs played (%.1f s wall)\n", plan.size() * static_cast<std::size_t>(args.seeds), wall);
     if (!lost.empty()) {
         std::fprintf(stderr, "level check: %zu %s lost:\n", lost.size(),
                      args.seeds == 1 ? (lost.size() == 1 ? "level" : "levels") : (lost.size() == 1 ? "run" : "runs"));

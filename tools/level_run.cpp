@@ -151,7 +151,7 @@ bool LevelRun::Start(const LevelEntry& entry, const Options& options, std::strin
     if (environments > 0)
         store_.SetInt(LevelController::ENV_KEY, (1 + (entry.level - 1) / kBossEvery) % environments);
 
-    player_ = std::make_unique<AutoPlayer>(session_->world());
+    player_ = std::make_unique<AutoPlayer>(session_->world(), options.player);
     Step();
     const GameObject* built = lc->currentLevel();
     if (!built || built->name() != entry.name) {

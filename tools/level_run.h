@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/session.h"
 #include "engine/core/settings_memory.h"
 
 namespace drelk {
 
-class AutoPlayer;
 class HeadlessPicture;
 
 /// One template of the Hub's level lists and the level it is played as.
@@ -67,6 +67,7 @@ public:
         std::uint64_t seed = 7;
         int width = 1080, height = 1920;  ///< the screen the input and the picture assume
         bool picture = false;             ///< make an off-screen GL picture for Picture()
+        PlayStyle player = PlayStyle::Builtin;  ///< who plays (the built-in player or a weaker one)
     };
     static constexpr float kFrame = 1.0f / 60;
 
@@ -82,7 +83,7 @@ public:
     /// game built another template, or a picture was asked for and no GL is available. Call once.
     [[nodiscard]] bool Start(const LevelEntry& entry, const Options& options, std::string& error);
 
-    /// One frame of kFrame seconds with the built-in player's input.
+    /// One frame of kFrame seconds with the player's input.
     void Step();
     /// Steps until the hero may run or the game is over; false when `limit` seconds of game
     /// time pass first.

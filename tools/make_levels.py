@@ -863,6 +863,122 @@ def boss_finale(L, number):
 
 
 # ---------------------------------------------------------------------------------------------
+# The difficulty curve: added to every layout by its number, on top of what the layout places.
+# From level 3 a few people wait behind the start (a hero who stands is caught within seconds; a
+# running one leaves them behind, so they do not count toward the kill target); people run
+# faster and gunners fire further, faster and more often as the number rises; from level 5 more
+# gunners stand at the sides of each stretch, closer together the later the level (turrets on
+# boss levels, whose crowd before the boss is kept below the kill target).
+# ---------------------------------------------------------------------------------------------
+
+CHASER_SPEED = 3.2  # the templates' walking speed (m/s)
+FLANK_RANGE = 9.0  # the side gunners' reach: about when the hero passes them
+FLANK_PERIOD = 0.7  # and their seconds between shots: one as the hero comes, one at its back
+
+
+def _ambushers(n):
+    return 0 if n < 3 else 2 + (n >= 9) + (n >= 15)
+
+
+def _chase_speed(n):
+    return round(min(6.0, CHASER_SPEED + 0.15 * (n - 1)), 2)
+
+
+def _shoot_range(n):
+    return round(min(13.0, 10.0 + 0.2 * max(0, n - 4)), 2)
+
+
+def _attack_period(n):
+    """A gunner's seconds between shots: the template's 6 until level 4, then quick enough that
+    a hero running past takes a shot from the side as well as from ahead."""
+    return 6.0 if n < 5 else round(max(0.7, 1.2 - 0.03 * (n - 5)), 2)
+
+
+def _shot_speed(n):
+    """Shots faster than the hero runs from level 5 (0: the projectile's own speed): a slower
+    shot only ever meets the hero from ahead, where the swords cut it; a fast one also reaches
+    its back once it has run past the gunner."""
+    return 0 if n < 5 else round(min(21.0, 18.0 + 0.25 * (n - 5)), 2)
+
+
+def _gun_interval(n):
+    return round(max(2.0, 3.0 - 0.06 * max(0, n - 3)), 2)
+
+
+def _side_gunner_gap(n):
+    """Metres between the extra gunners along the track (None: none on this level)."""
+    return None if n < 5 else max(16.0, 52.0 - 2.0 * n)
+
+
+def _free_for_a_person(L, x, z, clear=1.5):
+    """On a platform, off holes and burning ground, clear of props and people."""
+    if not any(x0 + 0.6 < x < x1 - 0.6 and z0 < z < z1 for (x0, x1, z0, z1, _r) in L.platforms):
+        return False
+    if any(hx0 - clear < x < hx1 + clear and hz0 - clear < z < hz1 + clear for (hx0, hx1, hz0, hz1, _k) in L.holes):
+        return False
+    taken = [(o["position"][0], o["position"][2]) for o in L.props + L.enemies]
+    return all(math.hypot(px - x, pz - z) >= clear for (px, pz) in taken)
+
+
+def _toughen(L, o, n):
+    """The level's pace on one placed person: speed, and for a gunner its range and rate."""
+    comps = o.setdefault("components", [])
+    comps.append({"type": "NavMeshAgent", "speed": _chase_speed(n)})
+    if o["template"] == "EnemyShooter":
+        flank = o.pop("flank", False)
+        view = {"type": "EnemyView", "shootRange": FLANK_RANGE if flank else _shoot_range(n),
+                "attackPeriod": FLANK_PERIOD if flank else _attack_period(n)}
+        if _shot_speed(n):
+            view["shotSpeed"] = _shot_speed(n)
+        comps.append(view)
+
+
+def difficulty(L, n):
+    """Level `n`'s share of the curve on layout L (see above)."""
+    side = L.width / 2 - 1.2
+    if _side_gunner_gap(n):
+        gap = _side_gunner_gap(n) * (2.0 if L.is_boss else 1.0)
+        z, left = 14.0 + (n % 3) * 4, n % 2 == 0
+        # A boss level's crowd before the boss stays below the kill target: turrets flank it.
+        end = L.length - 34 if L.is_boss else L.length - 10
+        while z < end:
+            for x in ((-side, side) if left else (side, -side)):
+                if not _free_for_a_person(L, x, z, clear=2.0 if L.is_boss else 1.5):
+                    continue
+                # Fires as the hero comes abreast: from ahead the swords would cut its shots.
+                if L.is_boss:
+                    L.turret(x, z, facing=90 if x < 0 else 270)
+                else:
+                    L.enemy("shooter", x, z, facing=90 if x < 0 else 270)
+                L.last["flank"] = True
+                break
+            left = not left
+            z += gap
+    if L.is_boss and _ambushers(n):
+        # The people waiting at the start take the places of as many of the crowd, so a boss level
+        # still cannot end on kills before its boss.
+        crowd = [o for o in L.enemies if o.get("template") != "EnemyBoss"]
+        drop = {id(crowd[int(i * len(crowd) / _ambushers(n))]) for i in range(min(_ambushers(n), len(crowd) - 1))}
+        L.enemies = [o for o in L.enemies if id(o) not in drop]
+    for i in range(_ambushers(n)):
+        x = (-2.5, 2.5, 0.0, -4.0)[i]
+        L.enemy("chaser", x, -3.0 + (i // 2) * 1.0, facing=0)
+    for o in L.enemies:
+        if o.get("template") in ("EnemyChaser", "EnemyShooter", "EnemyThrower", "EnemyFlinger"):
+            _toughen(L, o, n)
+    for o in L.props:
+        if o.get("template") in ("Turret", "Tank", "Helicopter"):
+            if o.pop("flank", False):
+                gun = {"type": "ShooterObj", "interval": FLANK_PERIOD, "minDistance": FLANK_RANGE}
+            else:
+                gun = {"type": "ShooterObj", "interval": _gun_interval(n)}
+            if _shot_speed(n):
+                gun["shotSpeed"] = _shot_speed(n)
+            o.setdefault("components", []).append(gun)
+    return L
+
+
+# ---------------------------------------------------------------------------------------------
 # Pick-ups, cut feedback and shell stops: added to every built level, whatever its layout.
 # ---------------------------------------------------------------------------------------------
 
@@ -930,7 +1046,7 @@ def with_pickups(L):
 
 
 def render():
-    doc = {"templates": [with_pickups(L) for L in levels()]}
+    doc = {"templates": [with_pickups(difficulty(L, n)) for n, L in enumerate(levels(), 1)]}
     return json.dumps(doc, indent=1) + "\n"
 
 

@@ -9,6 +9,7 @@
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
+#include "platform/math.h"
 
 namespace drelk {
 
@@ -29,7 +30,19 @@ public:
     /// revive alike).
     void SpawnEnemy();
 
+    /// Watches the hero run: its speed over the ground, smoothed over about a tenth of a second
+    /// so one frame's jolt does not throw a gunner's aim. A jump of the hero's position (a
+    /// revive, a reload) is not taken for speed.
+    void Update() override;
+    /// The hero's smoothed speed over the ground (y = 0), m/s: what the guns lead their shots by.
+    Vector3 PlayerVelocity() const { return playerVelocity_; }
+
     static void Describe(TypeBuilder<EnemyController>& t);
+
+private:
+    Vector3 playerVelocity_{};
+    Vector3 lastPlayer_{};
+    bool seen_ = false;
 };
 
 }  // namespace drelk

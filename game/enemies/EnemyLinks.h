@@ -13,6 +13,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/math.h"
+#include "platform/physics.h"
 
 namespace drelk::EnemyLinks {
 
@@ -40,6 +41,36 @@ inline bool PlayerOnGround() {
     return p && p->playerView && p->playerView->isInGround;
 }
 
+/// The live hero, or nullptr.
+inline PlayerView* Hero() {
+    PlayerController* p = Player();
+    return p ? p->playerView.get() : nullptr;
+}
+
+/// The collider is the hero's (on its object or on its body).
+inline bool IsHero(const Collider& c) {
+    const PlayerView* hero = Hero();
+    if (!hero) return false;
+    if (c.gameObject() == hero->gameObject()) return true;
+    const Rigidbody* body = c.attachedRigidbody();
+    return body && body->gameObject() == hero->gameObject();
+}
+
+/// Costs the hero `amount` health (the bar shows it; at 0 the level is lost). Nothing while the
+/// hero is already dead or no game runs: the hero's own health rules say so.
+inline void HurtPlayer(int amount) {
+    if (PlayerView* hero = Hero())
+        if (hero->life > 0) hero->DecreaseLife(amount, false);
+}
+
+/// The hero's speed over the ground (y = 0), as the enemy hub measures it each frame: what a
+/// gunner leads its shots by. Zero while there is no hub or hero.
+inline Vector3 PlayerVelocity() {
+    Controller* hub = Controller::self();
+    const EnemyController* ec = hub ? hub->enemyController.get() : nullptr;
+    return ec ? ec->PlayerVelocity() : Vector3{};
+}
+
 inline bool IsInSwordTornadoMode() {
     PlayerController* p = Player();
     return p && p->isInSwordTornadoMode;
@@ -64,6 +95,10 @@ inline ObjectPool* SwordParticlePool() {
     PlayerController* p = Player();
     return p ? p->swordParticlePool.get() : nullptr;
 }
+
+/// Fires the pooled shot `shot` (placed by the caller) at `speed` (0: its own speed): the
+/// speed is handed over just before the launch, which uses it up.
+void Launch(GameObject& shot, float speed);
 
 /// A pooled one-shot of the cue `cue` of the sound manager, with a light haptic when `light`
 /// (a failure haptic otherwise). The haptic is felt even with sound off or no manager.

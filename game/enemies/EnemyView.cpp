@@ -11,15 +11,15 @@
 namespace drelk {
 
 namespace {
-// Beyond this distance the enemy neither chases nor throws; shooting needs the player nearer.
+// Beyond this distance the enemy neither chases nor throws; shooting needs the player nearer
+// (`shootRange`).
 constexpr float kChaseAndThrowRange = 20;
-constexpr float kShootRange = 10;
-// The throw/shoot timer climbs from 0 to 1 in this many seconds.
-constexpr float kAttackPeriod = 6;
 constexpr float kGroundRay = 1;
 constexpr float kFallSpeed = 10;
 // So the agent reaches its top speed at once: the enemies start and stop like puppets.
 constexpr float kInstantAcceleration = 5000000000.0f;
+// A cooldown of 0 or less still leaves a frame's swing between hits.
+constexpr float kInstantSwing = 1e-3f;
 }  // namespace
 
 void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
@@ -40,6 +40,9 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
         .Field("dtThrow", &EnemyView::dtThrow)
         .Field("rotateDuration", &EnemyView::rotateDuration)
         .Field("IsToShoot", &EnemyView::IsToShoot)
+        .Field("shootRange", &EnemyView::shootRange)
+        .Field("attackPeriod", &EnemyView::attackPeriod)
+        .Field("shotSpeed", &EnemyView::shotSpeed)
         .Field("isToApplyMat", &EnemyView::isToApplyMat)
         .Field("OnDead", &EnemyView::OnDead)
         .Field("isInThrowMode", &EnemyView::isInThrowMode)
@@ -53,6 +56,10 @@ void EnemyView::Describe(TypeBuilder<EnemyView>& t) {
         .Field("health", &EnemyView::health)
         .Field("healthBar", &EnemyView::healthBar)
         .Field("healthFill", &EnemyView::healthFill)
+        .Field("meleeReach", &EnemyView::meleeReach)
+        .Field("meleeDamage", &EnemyView::meleeDamage)
+        .Field("meleeCooldown", &EnemyView::meleeCooldown)
+        .Field("dtMelee", &EnemyView::dtMelee)
         .Op("Die", &EnemyView::Die)
         .Op("Taunt", &EnemyView::Taunt)
         .Op("MoveAndAttack", &EnemyView::MoveAndAttack);
@@ -120,7 +127,7 @@ void EnemyView::Update() {
         if (!enabled || !playing) return;
         if (d < range) {
             if (dtThrow < 1) {
-                dtThrow += frame / kAttackPeriod;
+                dtThrow += frame / (attackPeriod > 0 ? attackPeriod : kInstantSwing);
             } else {
                 if (anim) anim->SetTrigger(hash);
                 dtThrow = 0;
@@ -130,11 +137,23 @@ void EnemyView::Update() {
         }
     };
     attack(isToThrowBigObj, kChaseAndThrowRange, throwHash);
-    attack(IsToShoot, kShootRange, shootHash);
+    attack(IsToShoot, shootRange, shootHash);
+    Melee(d, frame, playing);
 
     if (isDead) return;
     const Quaternion target = GameBehaviour::LookAt(position, player);
     self->SetRotation(Quaternion::Slerp(self->rotation(), target, frame / rotateDuration));
+}
+
+void EnemyView::Melee(float distance, float frame, bool playing) {
+    if (isDead || !playing || isInThrowMode || meleeDamage <= 0 || distance > meleeReach) {
+        dtMelee = 0;
+        return;
+    }
+    dtMelee += frame / (meleeCooldown > 0 ? meleeCooldown : kInstantSwing);
+    if (dtMelee < 1) return;
+    dtMelee = 0;
+    EnemyLinks::HurtPlayer(meleeDamage);
 }
 
 void EnemyView::CheckGround() {

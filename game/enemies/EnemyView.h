@@ -55,6 +55,13 @@ public:
     float rotateDuration = 0.1f;
     /// When set the enemy runs the shoot timer.
     bool IsToShoot = false;
+    /// The player must be nearer than this for the shoot timer to run (later levels' gunners
+    /// reach further), metres.
+    float shootRange = 10;
+    /// Seconds the attack timer takes from 0 to 1 (later levels' people attack more often).
+    float attackPeriod = 6;
+    /// Speed of the shots of the gun it holds (0: the gun's own).
+    float shotSpeed = 0;
     /// Swap the body materials on start and on death.
     bool isToApplyMat = true;
     /// Invoked once when the enemy dies (not when it falls away): the level's kill count and
@@ -84,6 +91,18 @@ public:
     Ref<GameObject> healthBar;
     Ref<Transform> healthFill;
     static constexpr float kHitGuard = 0.4f;
+
+    // A person who has reached the hero hits it: while it is alive, in play, not knocked back
+    // and within `meleeReach` of the hero, it costs the hero `meleeDamage` health every
+    // `meleeCooldown` seconds, the first hit one cooldown after it arrived (the swing), so a hero
+    // who runs through the crowd with swords in hand is not hit on the way. Stepping out of
+    // reach starts the swing again. `meleeDamage` 0: this one never hits.
+    float meleeReach = 1.6f;
+    int meleeDamage = 10;
+    float meleeCooldown = 0.8f;
+    /// The swing 0..1 toward the next hit.
+    float dtMelee = 0;
+
     /// Hits still needed to kill it.
     int hitsLeft() const { return hitsLeft_; }
 
@@ -111,6 +130,8 @@ private:
     /// A hit the enemy survives; false when this hit is the one that kills it.
     bool TakeHit();
     void ShowHealth();
+    /// The hit of a person who has reached the hero (see meleeReach).
+    void Melee(float distance, float frame, bool playing);
 
     int hitsLeft_ = 1;
     float guardUntil_ = -1;

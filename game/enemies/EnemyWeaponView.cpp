@@ -1,6 +1,7 @@
 #include "game/enemies/EnemyWeaponView.h"
 
 #include "game/enemies/EnemyLinks.h"
+#include "game/enemies/EnemyView.h"
 
 namespace drelk {
 
@@ -9,6 +10,7 @@ void EnemyWeaponView::Describe(TypeBuilder<EnemyWeaponView>& t) {
         .Field("weaponIndex", &EnemyWeaponView::weaponIndex)
         .Field("rb", &EnemyWeaponView::rb)
         .Field("IsDead", &EnemyWeaponView::IsDead)
+        .Field("shotSpeed", &EnemyWeaponView::shotSpeed)
         .Op("Shoot", &EnemyWeaponView::Shoot)
         .Op("Dead", &EnemyWeaponView::Dead);
 }
@@ -20,7 +22,8 @@ void EnemyWeaponView::Shoot() {
     if (!shot) return;
     const Transform* muzzle = spawner ? spawner.get() : transform();
     shot->transform()->SetPositionAndRotation(muzzle->position(), muzzle->rotation());
-    shot->SetActive(true);
+    const EnemyView* holder = gameObject()->GetComponentInParent<EnemyView>();
+    EnemyLinks::Launch(*shot, holder && holder->shotSpeed > 0 ? holder->shotSpeed : shotSpeed);
 }
 
 void EnemyWeaponView::Dead() {

@@ -18,6 +18,9 @@ public:
     /// The gun's body, kinematic while held.
     Ref<Rigidbody> rb;
     bool IsDead = false;
+    /// Speed of its shots (0: the projectile's own); a holder's EnemyView.shotSpeed, when set,
+    /// goes first, so a level can make its gunners fire faster.
+    float shotSpeed = 0;
 
     /// During play, a live gun launches one projectile from the muzzle.
     void Shoot();

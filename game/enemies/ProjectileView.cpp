@@ -1,6 +1,7 @@
 #include "game/enemies/ProjectileView.h"
 
 #include "game/enemies/EnemyLinks.h"
+#include "game/enemies/ShotAim.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
 #include "platform/physics.h"
@@ -18,6 +19,10 @@ void ProjectileView::Describe(TypeBuilder<ProjectileView>& t) {
         .Field("minProjectileSpeed", &ProjectileView::minProjectileSpeed)
         .Field("maxProjectileSpeed", &ProjectileView::maxProjectileSpeed)
         .Field("levelPlayerHeight", &ProjectileView::levelPlayerHeight)
+        .Field("maxLead", &ProjectileView::maxLead)
+        .Field("spread", &ProjectileView::spread)
+        .Field("damage", &ProjectileView::damage)
+        .Field("launchSpeed", &ProjectileView::launchSpeed)
         .Op("Disable", &ProjectileView::Disable);
 }
 
@@ -30,10 +35,15 @@ void ProjectileView::OnEnable() {
     }
     if (deadCollider) deadCollider->SetActive(true);
 
-    dir = EnemyLinks::PlayerPosition() - transform()->position();
-    if (levelPlayerHeight) dir.y = yOffset;
-    dir = dir.normalized();
+    // The speed first: the lead depends on how soon the shot gets there.
     speed = Random::Range(minProjectileSpeed, maxProjectileSpeed);
+    if (launchSpeed > 0) speed = launchSpeed;
+    launchSpeed = 0;
+    const Vector3 from = transform()->position();
+    const Vector3 aim = ShotAim::LeadPoint(from, EnemyLinks::PlayerPosition(), EnemyLinks::PlayerVelocity(), speed, maxLead);
+    dir = aim - from;
+    if (levelPlayerHeight) dir.y = yOffset;
+    dir = ShotAim::Shake(dir.normalized(), spread);
     transform()->SetRotation(Quaternion::LookRotation(dir));
     if (auto* rb = GetComponent<Rigidbody>()) rb->SetKinematic(true);
 }
@@ -57,6 +67,12 @@ void ProjectileView::Update() {
         return;
     }
     dt += frame / kLifetime;
+}
+
+void ProjectileView::OnTriggerEnter(Collider* other) {
+    if (!other || Dead || damage <= 0 || !EnemyLinks::IsHero(*other)) return;
+    EnemyLinks::HurtPlayer(damage);
+    Disable(false);
 }
 
 void ProjectileView::Disable(bool forceRemove) {

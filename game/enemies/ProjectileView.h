@@ -3,6 +3,11 @@
 // flies straight (at the player's chest height when `levelPlayerHeight`) for at most 25 s,
 // and is dangerous through its dead collider while flying. The sword cuts it and takes it out
 // of the pool; a timed-out one goes back to the pool idle.
+//
+// It is aimed with a lead (ShotAim): at where the running hero will be when it gets there,
+// with a small shake of the gunner's hand. With `damage` set, reaching the hero costs it that
+// much health and the shot goes back to the pool (its dead collider then carries a layer that
+// is harmless by itself); with 0 the dead collider's layer alone decides what a touch does.
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -36,10 +41,21 @@ public:
     float maxProjectileSpeed = 3;
     /// Keep to the player's height (plus yOffset) on every frame.
     bool levelPlayerHeight = true;
+    /// How far ahead the gunner leads the running hero, at most, seconds (0: no lead).
+    float maxLead = 1.5f;
+    /// The gunner's hand: the shot leaves up to this many degrees either side of its aim.
+    float spread = 2;
+    /// Health a hit costs the hero (0: the dead collider's layer decides).
+    int damage = 0;
+    /// The speed the gun fires this one at, set just before its launch and used up by it (0:
+    /// drawn between the two bounds). Later levels' gunners fire faster shots.
+    float launchSpeed = 0;
 
     /// Launch: re-armed, aimed at the player, speed drawn, body kinematic.
     void OnEnable() override;
     void Update() override;
+    /// Reaching the hero while flying, with `damage` set: the hit, then back to the pool.
+    void OnTriggerEnter(Collider* other) override;
 
     /// Stops the projectile: with `forceRemove` (cut by the sword) it leaves the pool for good
     /// and stays in the scene for the slicer's pieces; otherwise it goes back to the pool idle.

@@ -2,6 +2,7 @@
 
 #include "game/enemies/EnemyLinks.h"
 #include "game/enemies/ProjectileView.h"
+#include "game/enemies/ShotAim.h"
 #include "game/foundation/Constants.h"
 #include "game/player/SwordColliderView.h"
 #include "game/player/SwordView.h"
@@ -37,6 +38,10 @@ void ProjectileView1::Describe(TypeBuilder<ProjectileView1>& t) {
         .Field("rb1", &ProjectileView1::rb1)
         .Field("rb2", &ProjectileView1::rb2)
         .Field("onBreak", &ProjectileView1::onBreak)
+        .Field("maxLead", &ProjectileView1::maxLead)
+        .Field("spread", &ProjectileView1::spread)
+        .Field("damage", &ProjectileView1::damage)
+        .Field("launchSpeed", &ProjectileView1::launchSpeed)
         .Op("Disable", &ProjectileView1::Disable);
 }
 
@@ -47,8 +52,12 @@ void ProjectileView1::OnEnable() {
         trailRenderer->Clear();
         trailRenderer->SetEnabled(true);
     }
-    dir = (EnemyLinks::PlayerPosition() + kChest - transform()->position()).normalized();
     speed = Random::Range(minProjectileSpeed, maxProjectileSpeed);
+    if (launchSpeed > 0) speed = launchSpeed;
+    launchSpeed = 0;
+    const Vector3 from = transform()->position();
+    const Vector3 aim = ShotAim::LeadPoint(from, EnemyLinks::PlayerPosition(), EnemyLinks::PlayerVelocity(), speed, maxLead);
+    dir = ShotAim::Shake((aim + kChest - from).normalized(), spread);
     transform()->SetRotation(Quaternion::LookRotation(dir));
     if (auto* own = GetComponent<Rigidbody>()) own->SetKinematic(true);
 }
@@ -69,8 +78,14 @@ void ProjectileView1::Update() {
 
 void ProjectileView1::OnTriggerEnter(Collider* other) {
     if (!other || Dead) return;
-    if (other->gameObject()->layer() == kBreakLayer) Disable(false);
-    else if (IsSword(*other)) Disable(true);
+    if (other->gameObject()->layer() == kBreakLayer) {
+        Disable(false);
+    } else if (IsSword(*other)) {
+        Disable(true);
+    } else if (damage > 0 && EnemyLinks::IsHero(*other)) {
+        EnemyLinks::HurtPlayer(damage);
+        Disable(false);
+    }
 }
 
 void ProjectileView1::Disable(bool) {

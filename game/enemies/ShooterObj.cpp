@@ -21,6 +21,7 @@ void ShooterObj::Describe(TypeBuilder<ShooterObj>& t) {
         .Field("interval", &ShooterObj::interval)
         .Field("poolIndex", &ShooterObj::poolIndex)
         .Field("IsToRotate", &ShooterObj::IsToRotate)
+        .Field("shotSpeed", &ShooterObj::shotSpeed)
         .Op("Shoot", &ShooterObj::Shoot)
         .Op("Dead", &ShooterObj::Dead);
 }
@@ -49,7 +50,7 @@ void ShooterObj::Shoot() {
     GameObject* shot = pool ? pool->Pool(poolIndex) : nullptr;
     if (!shot) return;
     shot->transform()->SetPosition((spawner ? spawner.get() : transform())->position());
-    shot->SetActive(true);
+    EnemyLinks::Launch(*shot, shotSpeed);
 }
 
 void ShooterObj::Dead() {

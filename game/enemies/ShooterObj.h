@@ -31,6 +31,8 @@ public:
     /// Index of the projectile template in the projectile pool.
     int poolIndex = 0;
     bool IsToRotate = true;
+    /// Speed of its shots (0: the projectile's own): later levels' guns fire faster.
+    float shotSpeed = 0;
 
     void Update() override;
 

@@ -3,6 +3,8 @@
 // can end being told apart. The runs use the shipped content and its own level lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,56 @@ TEST_F(ShippedLevels, TellsHowTheLevelEnded) {
         EXPECT_GT(run.endedAt(), run.runningSince());
         EXPECT_TRUE(run.errors().empty()) << run.errors().front();
     }
+}
+
+
+// The weaker players of the level check, on the shipped third level (the first with people
+// waiting at the start): the one who never touches starts the game and never runs, and the people
+// catch it; the one who holds straight runs up the track without a turn. Names read back.
+TEST_F(ShippedLevels, TheWeakerPlayersPlayAsTheySay) {
+    const LevelEntry* third = First([](const LevelEntry& e) { return !e.boss && e.level == 3; });
+    if (!third) GTEST_SKIP() << "this content has no third level";
+    struct Case {
+        PlayStyle player;
+        const char* name;
+    } const cases[] = {{PlayStyle::Still, "still"}, {PlayStyle::Straight, "straight"}, {PlayStyle::Builtin, "builtin"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(PlayStyleName(c.player), c.name);
+        PlayStyle parsed{};
+        ASSERT_TRUE(ParsePlayStyle(c.name, parsed));
+        EXPECT_EQ(parsed, c.player);
+        if (c.player == PlayStyle::Builtin) continue;  // the level check's own runs play it
+
+        LevelRun::Options options = Options();
+        options.player = c.player;
+        LevelRun run;
+        std::string error;
+        ASSERT_TRUE(run.Start(*third, options, error)) << error;
+        ASSERT_TRUE(run.StepUntilRunning(15)) << "the game starts";
+        const PlayerController* pc = Controller::self()->playerController.get();
+        const Transform* hero = pc->playerTransform.get();
+        bool ran = false;
+        float widest = 0;
+        for (int i = 0; i < 60 * 15 && !run.over(); ++i) {
+            run.Step();
+            ran = ran || pc->playerView->IsRunning;
+            widest = std::max(widest, std::fabs(hero->position().x));
+            if (c.player == PlayStyle::Straight && hero->position().z > 30) break;
+        }
+        if (c.player == PlayStyle::Still) {
+            EXPECT_FALSE(ran) << "the still player never starts running";
+            ASSERT_TRUE(run.over()) << "the people waiting at the start reach it";
+            EXPECT_EQ(run.end(), LevelEnd::Life) << LevelEndText(run.end());
+            EXPECT_LT(run.endedAt() - run.runningSince(), 15.0);
+        } else {
+            EXPECT_TRUE(ran);
+            EXPECT_GT(hero->position().z, 30.0f) << "it runs up the track";
+            EXPECT_LT(widest, 1.0f) << "and never turns";
+        }
+    }
+    PlayStyle none{};
+    EXPECT_FALSE(ParsePlayStyle("wild", none));
 }
 
 }  // namespace

@@ -127,16 +127,20 @@ TEST_F(ShippedPlayerTest, OnlyAFlyingBladeCutsABullet) {
             slicing = slicing || edge->isSlicing;
         }
 
-        EXPECT_EQ(shot->Dead, c.thrown);
+        EXPECT_TRUE(shot->Dead) << "cut, or spent on the hero";
         EXPECT_EQ(slicing, c.thrown) << "the cutting sound";
         bool pooled = false;
         for (const Ref<GameObject>& g : pool->list) pooled = pooled || g.get() == bullet;
         EXPECT_EQ(pooled, !c.thrown) << "a cut bullet leaves the pool for good";
+        const PlayerView& hero = *Controller::self()->playerController->playerView;
         if (!c.thrown) {
-            EXPECT_TRUE(shot->deadCollider && shot->deadCollider->activeSelf()) << "still dangerous";
-            const Vector3 at = bullet->transform()->position();
-            Seconds(0.5f);
-            EXPECT_GT(Vector3::Distance(at, bullet->transform()->position()), 0.5f) << "it flies on";
+            // Not cut: it reaches the hero at the hand and costs its health, then waits in the
+            // pool for the next shot.
+            EXPECT_GT(shot->damage, 0);
+            EXPECT_EQ(hero.life, 100 - shot->damage);
+            EXPECT_FALSE(bullet->activeSelf());
+        } else {
+            EXPECT_EQ(hero.life, 100) << "a cut bullet never reaches the hero";
         }
     }
 }
