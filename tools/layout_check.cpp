@@ -18,6 +18,7 @@
 #include "engine/services/purchasing_local.h"
 #include "engine/ui/ui_system.h"
 #include "game/economy/StoreManager.h"
+#include "game/enemies/EnemyView.h"
 #include "game/flow/Controller.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GlobalData.h"
@@ -599,6 +600,13 @@ std::vector<Moment> Moments() {
              const Controller* hub = Controller::self();
              PlayerController* pc = hub ? hub->playerController.get() : nullptr;
              if (!finish || !pc || !GlobalData::isInGamePlay) return false;
+             // The people are taken out of the picture first: one that reaches the hero would
+             // end the level on its kill before the camera has followed.
+             for (int i = 0; i < 500; ++i) {
+                 EnemyView* person = FindObjectOfType<EnemyView>();
+                 if (!person) break;
+                 person->gameObject()->SetActive(false);
+             }
              pc->transform()->SetPosition(finish->transform()->position() + Vector3{0, 0.6f, -7});
              g.Seconds(1.5f);
              return static_cast<bool>(GlobalData::isInGamePlay);

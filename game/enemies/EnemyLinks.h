@@ -56,11 +56,12 @@ inline bool IsHero(const Collider& c) {
     return body && body->gameObject() == hero->gameObject();
 }
 
-/// Costs the hero `amount` health (the bar shows it; at 0 the level is lost). Nothing while the
-/// hero is already dead or no game runs: the hero's own health rules say so.
-inline void HurtPlayer(int amount) {
+/// Costs the hero `amount` health (the bar shows it; at 0 the level is lost), the blow coming
+/// from `from` (the hero is knocked away from it). Nothing while the hero is already dead or no
+/// game runs: the hero's own health rules say so.
+inline void HurtPlayer(int amount, Vector3 from) {
     if (PlayerView* hero = Hero())
-        if (hero->life > 0) hero->DecreaseLife(amount, false);
+        if (hero->life > 0) hero->DecreaseLifeFrom(amount, from);
 }
 
 /// The hero's speed over the ground (y = 0), as the enemy hub measures it each frame: what a

@@ -153,7 +153,7 @@ void EnemyView::Melee(float distance, float frame, bool playing) {
     dtMelee += frame / (meleeCooldown > 0 ? meleeCooldown : kInstantSwing);
     if (dtMelee < 1) return;
     dtMelee = 0;
-    EnemyLinks::HurtPlayer(meleeDamage);
+    EnemyLinks::HurtPlayer(meleeDamage, transform()->position());
 }
 
 void EnemyView::CheckGround() {

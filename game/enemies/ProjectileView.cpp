@@ -71,7 +71,7 @@ void ProjectileView::Update() {
 
 void ProjectileView::OnTriggerEnter(Collider* other) {
     if (!other || Dead || damage <= 0 || !EnemyLinks::IsHero(*other)) return;
-    EnemyLinks::HurtPlayer(damage);
+    EnemyLinks::HurtPlayer(damage, transform()->position());
     Disable(false);
 }
 

@@ -83,7 +83,7 @@ void ProjectileView1::OnTriggerEnter(Collider* other) {
     } else if (IsSword(*other)) {
         Disable(true);
     } else if (damage > 0 && EnemyLinks::IsHero(*other)) {
-        EnemyLinks::HurtPlayer(damage);
+        EnemyLinks::HurtPlayer(damage, transform()->position());
         Disable(false);
     }
 }

@@ -40,7 +40,7 @@ bool LevelJustWon() {
 
 }  // namespace
 
-void HitFeedback::HeroHit(Vector3 from) {
+void HitFeedback::HeroHit(const Vector3* from) {
     PlayerView* hero = Hero();
     Shake(kHeroShakeSeconds, kHeroShake);
     SoundManager::HapticMedium();
@@ -48,8 +48,9 @@ void HitFeedback::HeroHit(Vector3 from) {
     HitFlash* flash = hero->GetComponent<HitFlash>();
     if (!flash) flash = hero->gameObject()->AddComponent<HitFlash>();
     if (flash) flash->Flash();
-    if (Rigidbody* body = hero->rb.get(); body && !body->isKinematic) {
-        Vector3 away = hero->transform()->position() - from;
+    // Knocked only away from a known source: a loss with no source gives no push to guess at.
+    if (Rigidbody* body = hero->rb.get(); from && body && !body->isKinematic) {
+        Vector3 away = hero->transform()->position() - *from;
         away.y = 0;
         if (away.sqrMagnitude() < 1e-6f) away = -hero->transform()->forward();
         away.y = 0;

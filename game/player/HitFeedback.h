@@ -27,11 +27,11 @@ inline constexpr float kBossHitShake = 0.25f, kBossHitShakeSeconds = 0.3f;
 inline constexpr float kBossKillShake = 0.5f, kBossKillShakeSeconds = 0.6f;
 inline constexpr float kBlastShake = 0.6f, kBlastShakeSeconds = 0.5f;
 inline constexpr float kBlastNear = 6.0f, kBlastFar = 30.0f;  // full shake within, none beyond
-inline constexpr float kHeroKnock = 4.0f, kHeroKnockUp = 1.5f;  // impulses, away from the blow
+inline constexpr float kHeroKnock = 2.0f, kHeroKnockUp = 0.8f;  // impulses, away from the blow
 
-/// The hero lost life to a blow that came from `from` (world position): flash, knock away from
-/// it, a shake and a medium buzz. Called by the life loss.
-void HeroHit(Vector3 from);
+/// The hero lost life: flash, a shake and a medium buzz, and a knock away from `from` (world
+/// position) when the blow's source is known (nullptr: no knock). Called by the life loss.
+void HeroHit(const Vector3* from);
 /// The hero touched what kills (burning ground, a rail, a shot): a hard shake and the failure
 /// buzz; no knock (the level is over).
 void HeroKilled();

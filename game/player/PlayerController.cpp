@@ -172,7 +172,7 @@ void PlayerController::CheckToDecreaseLife(Vector3 pos, bool destroyVehicle) {
     const Transform* player = playerTransform.get();
     PlayerView* pv = playerView.get();
     if (!player || !pv) return;
-    if (Vector3::Distance(player->position(), pos) <= kLifeLossRadius) pv->DecreaseLife(kLifeLossPerHit, false);
+    if (Vector3::Distance(player->position(), pos) <= kLifeLossRadius) pv->DecreaseLifeFrom(kLifeLossPerHit, pos);
 }
 
 void PlayerController::ShowSwordParticle(Vector3 position) {}

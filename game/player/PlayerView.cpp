@@ -94,11 +94,19 @@ void PlayerView::StopRunning() {
     if (Animator* a = anim.get()) a->SetBool("Running", false);
 }
 
+void PlayerView::DecreaseLifeFrom(int dcreaseRate, Vector3 from) {
+    hitFrom_ = from;
+    hasHitFrom_ = true;
+    DecreaseLife(dcreaseRate, false);
+    hasHitFrom_ = false;
+}
+
 void PlayerView::DecreaseLife(int dcreaseRate, bool destroyVehicle) {
     if (life < 1 || !GlobalData::isInGamePlay) return;
     life -= dcreaseRate;
     LogLife(life);
-    HitFeedback::HeroHit(transform()->position() + transform()->forward());
+    HitFeedback::HeroHit(hasHitFrom_ ? &hitFrom_ : nullptr);
+    hasHitFrom_ = false;
     PlayerLifeView* bar = playerLifeView.get();
     if (bar) bar->Show(life);
     if (life > 0) return;

@@ -67,6 +67,10 @@ public:
     /// Loses `dcreaseRate` health while a game runs and some health is left; at 0 or below the
     /// character dies and the level is lost. `destroyVehicle` is unused.
     void DecreaseLife(int dcreaseRate, bool destroyVehicle);
+    /// DecreaseLife by a blow from `from` (a blast, a shot, a person): the hero is knocked away
+    /// from it. A loss with no known source (DecreaseLife alone) flashes and shakes but does not
+    /// knock, so a hit never throws the hero off the track in a direction nothing came from.
+    void DecreaseLifeFrom(int dcreaseRate, Vector3 from);
     /// Gains 20 health (up to 100) while a game runs.
     void IncreaseLife();
 
@@ -76,6 +80,9 @@ public:
 
 private:
     void KnockBack(Collider* enemy);
+    // Where the blow being taken came from, while DecreaseLifeFrom runs.
+    Vector3 hitFrom_{};
+    bool hasHitFrom_ = false;
 };
 
 }  // namespace drelk

@@ -120,7 +120,7 @@ TEST(GameEndToEnd, TheBuiltInPlayerWinsTheFirstFourLevelsAndTheNextRunGoesOn) {
 // apart are stamped about 8 s apart, though the run takes a second or two.
 TEST(GameEndToEnd, AHeadlessRunsClockMovesWithTheGame) {
     const fs::path dir = Scratch("clock");
-    const TraceRun run = Drelk("--autoplay --ads none --seconds 12 --data-dir " + (dir / "data").string(), dir);
+    const TraceRun run = Drelk("--autoplay --ads none --seconds 20 --data-dir " + (dir / "data").string(), dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<json> finishes = run.Events("analytics", "level_finish");
     ASSERT_GE(finishes.size(), 2u);

@@ -218,7 +218,8 @@ TEST_F(FeelShippedTest, BlastsShakeByDistanceAndALostLifeFlashesKnocksAndBuzzes)
     ASSERT_NE(body, nullptr);
     const int life = hero.life;
     haptics.played.clear();
-    hero.DecreaseLife(10, false);
+    // A blow from just ahead of the hero: knocked back from it.
+    hero.DecreaseLifeFrom(10, hero.transform()->position() + hero.transform()->forward());
     EXPECT_EQ(hero.life, life - 10);
     EXPECT_TRUE(Camera().IsShaking());
     EXPECT_EQ(haptics.played, std::vector<HapticPattern>{HapticPattern::MediumImpact});
