@@ -31,12 +31,18 @@ World::~World() {
     // callbacks act on this world, whichever one was current.
     World* const previous = gCurrent;
     gCurrent = this;
-    std::vector<GameObject*> all = roots();
-    for (GameObject* g : all) DestroyNow(*g);
-    Bury();
-    all = templateRoots_;
-    for (GameObject* g : all) DestroyNow(*g);
-    Bury();
+    // By handle: a callback may move an object of the list under another (a pool takes its
+    // objects back as they go), which then goes with that one, so a pointer could be stale.
+    const auto destroyAll = [this](const std::vector<GameObject*>& list) {
+        std::vector<RefBase> refs;
+        refs.reserve(list.size());
+        for (GameObject* g : list) refs.push_back(g->handle());
+        for (const RefBase& r : refs)
+            if (Object* o = r.Resolve()) DestroyNow(*o);
+        Bury();
+    };
+    destroyAll(roots());
+    destroyAll(templateRoots_);
     while (!systems_.empty()) systems_.pop_back();
     gCurrent = previous == this ? nullptr : previous;
 }
@@ -552,10 +558,12 @@ Event<int>& SceneManager::sceneBuilding() {
 
 void World::LoadNow(int index) {
     MakeCurrent();
-    std::vector<GameObject*> old;
+    // By handle, as in the teardown: a callback may move one of them under another.
+    std::vector<RefBase> old;
     for (GameObject* g : roots())
-        if (!A::KeepAcrossLoads(*g)) old.push_back(g);
-    for (GameObject* g : old) DestroyNow(*g);
+        if (!A::KeepAcrossLoads(*g)) old.push_back(g->handle());
+    for (const RefBase& r : old)
+        if (Object* o = r.Resolve()) DestroyNow(*o);
     ProcessDestroys();
 
     const std::size_t firstNew = roots().size();
