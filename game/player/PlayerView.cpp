@@ -15,6 +15,7 @@
 #include "game/player/PlayerLifeView.h"
 #include "game/world/FinishSpotView.h"
 #include "platform/engine/log.h"
+#include "platform/engine/time.h"
 #include "platform/navigation.h"
 #include "platform/tween.h"
 
@@ -95,10 +96,20 @@ void PlayerView::StopRunning() {
 }
 
 void PlayerView::DecreaseLifeFrom(int dcreaseRate, Vector3 from) {
+    // Blows landing together (a shot and the person beside it, two shots of one burst) cost one:
+    // for a moment after a blow, while the hero flashes and is knocked back, it shrugs the next off.
+    // (Health set anew since that blow, a new game or a pick-up, ends the moment.)
+    const float now = Time::time();
+    if (life == lifeAfterBlow_ && now < lastBlowAt_ + kBlowGrace) return;
+    const bool lands = life >= 1 && GlobalData::isInGamePlay;
     hitFrom_ = from;
     hasHitFrom_ = true;
     DecreaseLife(dcreaseRate, false);
     hasHitFrom_ = false;
+    if (lands) {
+        lastBlowAt_ = now;
+        lifeAfterBlow_ = life;
+    }
 }
 
 void PlayerView::DecreaseLife(int dcreaseRate, bool destroyVehicle) {

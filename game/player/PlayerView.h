@@ -68,7 +68,7 @@ public:
     /// character dies and the level is lost. `destroyVehicle` is unused.
     void DecreaseLife(int dcreaseRate, bool destroyVehicle);
     /// DecreaseLife by a blow from `from` (a blast, a shot, a person): the hero is knocked away
-    /// from it. A loss with no known source (DecreaseLife alone) flashes and shakes but does not
+    /// from it; a blow within half a second of the last one costs nothing. A loss with no known source (DecreaseLife alone) flashes and shakes but does not
     /// knock, so a hit never throws the hero off the track in a direction nothing came from.
     void DecreaseLifeFrom(int dcreaseRate, Vector3 from);
     /// Gains 20 health (up to 100) while a game runs.
@@ -80,9 +80,13 @@ public:
 
 private:
     void KnockBack(Collider* enemy);
-    // Where the blow being taken came from, while DecreaseLifeFrom runs.
+    // Where the blow being taken came from, while DecreaseLifeFrom runs, and when the last blow
+    // landed (game time).
     Vector3 hitFrom_{};
     bool hasHitFrom_ = false;
+    float lastBlowAt_ = -1e9f;
+    int lifeAfterBlow_ = -1;
+    static constexpr float kBlowGrace = 0.5f;
 };
 
 }  // namespace drelk

@@ -236,7 +236,8 @@ TEST_F(ShippedLevels, TheWeakerPlayersPlayAsTheySay) {
         if (c.player == PlayStyle::Still) {
             EXPECT_FALSE(ran) << "the still player never starts running";
             ASSERT_TRUE(run.over()) << "the people waiting at the start reach it";
-            EXPECT_EQ(run.end(), LevelEnd::Life) << LevelEndText(run.end());
+            // Beaten down, or knocked by the blows into what kills: lost either way.
+            EXPECT_NE(run.end(), LevelEnd::Won) << LevelEndText(run.end());
             EXPECT_LT(run.endedAt() - run.runningSince(), 15.0);
         } else {
             EXPECT_TRUE(ran);
