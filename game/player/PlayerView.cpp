@@ -97,7 +97,7 @@ void PlayerView::StopRunning() {
 
 void PlayerView::DecreaseLifeFrom(int dcreaseRate, Vector3 from) {
     // Blows landing together (a shot and the person beside it, two shots of one burst) cost one:
-    // for a moment after a blow, while the hero flashes and is knocked back, it shrugs the next off.
+    // for a moment after a blow (0.8 s), while the hero flashes and is knocked back, it shrugs the next off.
     // (Health set anew since that blow, a new game or a pick-up, ends the moment.)
     const float now = Time::time();
     if (life == lifeAfterBlow_ && now < lastBlowAt_ + kBlowGrace) return;

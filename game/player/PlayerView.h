@@ -68,8 +68,9 @@ public:
     /// character dies and the level is lost. `destroyVehicle` is unused.
     void DecreaseLife(int dcreaseRate, bool destroyVehicle);
     /// DecreaseLife by a blow from `from` (a blast, a shot, a person): the hero is knocked away
-    /// from it; a blow within half a second of the last one costs nothing. A loss with no known source (DecreaseLife alone) flashes and shakes but does not
-    /// knock, so a hit never throws the hero off the track in a direction nothing came from.
+    /// from it; a blow within 0.8 s of the last one costs nothing. A loss with no known source
+    /// (DecreaseLife alone) flashes and shakes but does not knock, so a hit never throws the hero
+    /// off the track in a direction nothing came from.
     void DecreaseLifeFrom(int dcreaseRate, Vector3 from);
     /// Gains 20 health (up to 100) while a game runs.
     void IncreaseLife();
@@ -86,7 +87,7 @@ private:
     bool hasHitFrom_ = false;
     float lastBlowAt_ = -1e9f;
     int lifeAfterBlow_ = -1;
-    static constexpr float kBlowGrace = 0.5f;
+    static constexpr float kBlowGrace = 0.8f;
 };
 
 }  // namespace drelk
