@@ -419,6 +419,36 @@ void World::DestroyNow(Object& o) {
         for (GameObject* obj : objects) A::MarkDestroyRequested(*obj);
         std::vector<Component*> comps;
         DestroySubtreeNow(objects, comps);
+        // The callbacks may have moved other objects under the dying tree (a pool taking its
+        // objects back as they switch off): they go with it, or they would be left holding a
+        // parent that is freed.
+        for (;;) {
+            std::vector<GameObject*> now;
+            CollectSubtree(*g, now);
+            std::vector<GameObject*> sorted = objects;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<GameObject*> joined;
+            for (GameObject* obj : now)
+                if (!std::binary_search(sorted.begin(), sorted.end(), obj)) joined.push_back(obj);
+            if (joined.empty()) break;
+            for (GameObject* obj : joined) A::MarkDestroyRequested(*obj);
+            DestroySubtreeNow(joined, comps);
+            objects.insert(objects.end(), joined.begin(), joined.end());
+        }
+        // And the other way: one moved out of it, under an object that lives on, leaves that
+        // parent's children now (the root leaves its own below).
+        {
+            std::vector<GameObject*> sorted = objects;
+            std::sort(sorted.begin(), sorted.end());
+            for (GameObject* obj : objects) {
+                if (obj == g) continue;
+                Transform* parent = obj->transform()->parent();
+                if (!parent || std::binary_search(sorted.begin(), sorted.end(), parent->gameObject())) continue;
+                auto& siblings = A::Children(*parent);
+                siblings.erase(std::remove(siblings.begin(), siblings.end(), obj->transform()), siblings.end());
+                A::Parent(*obj->transform()) = nullptr;
+            }
+        }
         for (Component* c : comps) A::MarkDestroyRequested(*c);
         Forget(comps);
         // Handles go in the order the memory would: components, the transform, the object.
