@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,11 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     bool started() const { return pid_ > 0 && out_ >= 0; }
+    /// Runs the app at the lowest priority, so that on a busy machine the test that reads it
+    /// keeps up with it (a kill meant for a moment lands in that moment).
+    void Yield() const {
+        if (pid_ > 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), 19);
+    }
 
     /// Reads trace lines until `until` (or the end of the output); true if the output ended.
     bool ReadUntil(AppClock::time_point until) {

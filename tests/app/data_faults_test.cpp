@@ -120,12 +120,13 @@ TEST(DataFaults, AKillWhileTheGiftBoxOpensSpendsNothingAndTheGiftIsOfferedAgain)
     // still let the opening end first: then the next round tries again on a fresh folder.
     fs::path data;
     bool killedWhileOpening = false;
-    for (int round = 0; round < 4 && !killedWhileOpening; ++round) {
+    for (int round = 0; round < 10 && !killedWhileOpening; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         data = dir / ("data" + std::to_string(round));
         AppProcess app(Args(data, {"--fps", "1000", "--seconds", "8", "--script", script.string()}),
                        dir / "kill.txt");
         ASSERT_TRUE(app.started());
+        app.Yield();
         ASSERT_TRUE(app.WaitForLog("free gift: the box is opening")) << app.Err();
         app.Kill();
 
