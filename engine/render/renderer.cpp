@@ -295,6 +295,8 @@ struct Renderer::Impl {
     Item& NewItem(const Material& m, bool mesh);
     void BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out);
     void BuildShadows(RenderWorld& rw);
+    /// One batch of instanced mesh items with whatever program is bound (camera or shadow pass).
+    void DrawMeshBatch(const Batch& b);
     /// The sky gradient behind everything: bands of clip-space quads in the stream, coloured by
     /// how high above the horizon their edge looks (nothing when the camera has none).
     void BuildSky(const Camera& cam, float aspect);
@@ -1290,6 +1292,19 @@ void Renderer::Impl::BindTexture(GLuint t) {
     boundTexture = t;
 }
 
+void Renderer::Impl::DrawMeshBatch(const Batch& b) {
+    const Item& k = *b.key;
+    const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
+    glBindVertexArray(k.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint a = 0; a < 4; ++a)
+        glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.first) * 4), static_cast<GLsizei>(b.count));
+    stats.triangles += static_cast<int>(range.count / 3 * b.count);
+}
+
 void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, const RenderWorld& rw) {
     for (const Batch& b : batches) {
         const Item& k = *b.key;
@@ -1316,15 +1331,7 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, const Render
             glUniform4f(p.emptyColor, empty.r, empty.g, empty.b, empty.a);
         }
         if (k.mesh) {
-            const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
-            glBindVertexArray(k.mesh->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            for (GLuint a = 0; a < 4; ++a)
-                glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.first) * 4), static_cast<GLsizei>(b.count));
-            stats.triangles += static_cast<int>(range.count / 3 * b.count);
+            DrawMeshBatch(b);
         } else {
             glBindVertexArray(streamVao);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
@@ -1625,15 +1632,7 @@ void Renderer::Impl::RenderShadowMap(const RenderWorld& rw, const std::vector<Ba
         for (const Batch& b : batches) {
             const Item& k = *b.key;
             if (!k.mesh || !k.castsShadow || (k.program != shaders::kMeshLit && k.program != shaders::kMeshLitTex)) continue;
-            const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
-            glBindVertexArray(k.mesh->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-            for (GLuint a = 0; a < 4; ++a)
-                glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.first) * 4), static_cast<GLsizei>(b.count));
-            stats.triangles += static_cast<int>(range.count / 3 * b.count);
+            DrawMeshBatch(b);
             ++stats.drawCalls;
         }
         shadowsOn = true;
