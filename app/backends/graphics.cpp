@@ -19,6 +19,8 @@ namespace drelk::Graphics {
 #ifdef DRELK_HAS_RENDERER
 bool HaveRenderer() { return true; }
 bool Init(World& world, std::string& error) { return world.System<Renderer>().Init(error); }
+void ForgetContext(World& world) { world.System<Renderer>().ForgetGpuObjects(); }
+bool Restore(World& world, std::string& error) { return world.System<Renderer>().Init(error); }
 void Render(World& world, int width, int height) { world.System<Renderer>().Render(width, height); }
 bool ReadPixels(World& world, int width, int height, std::vector<std::uint8_t>& rgbaTopDown) {
     return world.System<Renderer>().ReadPixels(width, height, rgbaTopDown);
@@ -26,6 +28,8 @@ bool ReadPixels(World& world, int width, int height, std::vector<std::uint8_t>& 
 #else
 bool HaveRenderer() { return false; }
 bool Init(World&, std::string&) { return true; }
+void ForgetContext(World&) {}
+bool Restore(World&, std::string&) { return true; }
 void Render(World&, int, int) {}
 bool ReadPixels(World&, int, int, std::vector<std::uint8_t>&) { return false; }
 #endif

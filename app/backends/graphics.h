@@ -17,6 +17,12 @@ namespace Graphics {
 bool HaveRenderer();
 /// Readies the renderer of `world` for the current context. False with a reason on failure.
 [[nodiscard]] bool Init(World& world, std::string& error);
+/// The context was lost: the renderer forgets every GL name it held (no GL call) and draws
+/// nothing until Restore.
+void ForgetContext(World& world);
+/// On the restored (or a new) context: shaders and buffers rebuilt now, meshes and textures
+/// uploaded again from the CPU copies by the next Render. False with a reason on failure.
+[[nodiscard]] bool Restore(World& world, std::string& error);
 /// Draws the world's current frame into the bound framebuffer, `width` x `height` pixels from
 /// its origin.
 void Render(World& world, int width, int height);

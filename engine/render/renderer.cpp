@@ -280,6 +280,8 @@ struct Renderer::Impl {
     void UploadNew(RenderWorld& rw);
     std::uint32_t uploadedJoins = ~0u;
     void Shutdown();
+    /// Drops every GL name without calling GL (the context that made them is gone).
+    void Forget();
     bool CompileProgram(int kind, int fog, std::string& error);
     ProgramInfo* ProgramFor(int kind);
     const GpuMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
@@ -569,25 +571,29 @@ void Renderer::Impl::UploadNew(RenderWorld& rw) {
     boundTexture = ~0u;
 }
 
+void Renderer::Impl::Forget() {
+    for (auto& byFog : programs)
+        for (ProgramInfo& p : byFog) p = ProgramInfo{};
+    meshes.clear();
+    textures.clear();
+    instanceVbo = streamVbo = streamVao = whiteTexture = 0;
+    merged.vao = merged.vbo = merged.ibo = 0;
+    mergedVertexCapacity = mergedIndexCapacity = 0;
+    shadowFbo = shadowTexture = 0;
+    instanceCapacity = streamCapacity = 0;
+    ui.Shutdown(true);
+    programFailed = false;
+    ready = false;
+    uploadedJoins = ~0u;
+}
+
 void Renderer::Impl::Shutdown() {
     const bool any = ready || programs[0][0].id != 0;
     if (!any) return;
     // A context already gone (the backend tore it down first) took its objects with it:
     // forget them without calling into a GL that has no current context.
     if (glGetString(GL_VERSION) == nullptr) {
-        for (auto& byFog : programs)
-            for (ProgramInfo& p : byFog) p = ProgramInfo{};
-        meshes.clear();
-        textures.clear();
-        instanceVbo = streamVbo = streamVao = whiteTexture = 0;
-        merged.vao = merged.vbo = merged.ibo = 0;
-        mergedVertexCapacity = mergedIndexCapacity = 0;
-        shadowFbo = shadowTexture = 0;
-        instanceCapacity = streamCapacity = 0;
-        ui.Shutdown(true);
-        programFailed = false;
-        ready = false;
-        uploadedJoins = ~0u;
+        Forget();
         return;
     }
     for (auto& byFog : programs)
@@ -1654,6 +1660,7 @@ bool Renderer::initialized() const { return impl_->ready; }
 bool Renderer::isGLES() const { return impl_->gles; }
 void Renderer::Render(int width, int height) { impl_->Render(width, height); }
 void Renderer::Shutdown() { impl_->Shutdown(); }
+void Renderer::ForgetGpuObjects() { impl_->Forget(); }
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
 
 bool Renderer::ReadPixels(int width, int height, std::vector<std::uint8_t>& rgbaTopDown) const {

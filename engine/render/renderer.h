@@ -56,6 +56,12 @@ public:
 
     /// Releases every GL object (the context must be current). Init may be called again.
     void Shutdown();
+    /// The context was lost (a browser drops WebGL under memory pressure or a GPU reset): every
+    /// GL name the renderer holds is forgotten without a GL call, and Render draws nothing until
+    /// Init runs again on the restored context. Meshes and textures are kept on the CPU, so
+    /// Init (shaders and buffers) and the next Render (meshes and textures, uploaded as new)
+    /// rebuild everything.
+    void ForgetGpuObjects();
 
     struct Stats {
         int drawCalls = 0;      ///< glDraw* calls in the last Render
