@@ -9,6 +9,9 @@
 // --frames / --seconds stop the loop and, with --trace, print the closing lines. `input-log` in
 // the query logs each pointer press as the game's input sees it (for tests of the page).
 //
+// Start-up is a list of named steps (app/startup.h), one per browser frame, so the page is never
+// held for the whole of it; Module.drelkStartup lists each step with its time in ms.
+//
 // Sections: page helpers · the app · input callbacks · the frame · start-up.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -27,19 +30,16 @@
 #include "app/backends/pointer.h"
 #include "app/options.h"
 #include "app/script.h"
+#include "app/services.h"
 #include "app/session.h"
+#include "app/startup.h"
 #include "app/trace.h"
 #include "app/web/settings_local_storage.h"
 #include "app/web/web_devices.h"
+#include "app/web/web_files.h"
+#include "app/web/web_http.h"
 #include "engine/audio/audio_system.h"
-#include "engine/services/ads_local.h"
-#include "engine/services/analytics_local.h"
-#include "engine/services/games_local.h"
-#include "engine/services/native_local.h"
-#include "engine/services/purchasing_local.h"
-#include "engine/services/push_local.h"
 #include "engine/ui/ui_system.h"
-#include "game/flow/UI.h"
 #include "platform/application.h"
 #include "platform/config.h"
 #include "platform/engine.h"
@@ -136,6 +136,35 @@ EM_JS(void, drelk_set_audio_unlock, (AudioUnlock unlock, void* user), {
     Module["drelkUnlockAudio"] = function() { wasmTable.get(unlock)(user); };
 });
 
+// The page is being left (closed, reloaded, navigated away): `leave` saves what must outlast it.
+using PageLeave = void (*)(void*);
+EM_JS(void, drelk_on_page_leave, (PageLeave leave, void* user), {
+    window.addEventListener("pagehide", function() { wasmTable.get(leave)(user); });
+});
+
+// One start-up step ran: its name and time, for the page and its tests.
+EM_JS(void, drelk_startup_step, (const char* name, double ms, int waited), {
+    var list = Module["drelkStartup"] || (Module["drelkStartup"] = []);
+    var n = UTF8ToString(name), last = list[list.length - 1];
+    if (last && last.name === n) { last.ms += ms; last.runs += 1; }
+    else list.push({ name: n, ms: ms, runs: 1 });
+    if (!waited) Module["drelkStartupDone"] = list.length;
+});
+
+// The WebGL context came back: the extensions the GL layer enabled on the lost one are enabled
+// again on it (a restored context starts with none).
+EM_JS(void, drelk_gl_reenable_extensions, (), {
+    if (typeof GL === "undefined" || !GL.currentContext || !GL.initExtensions) return;
+    GL.currentContext.initExtensionsDone = false;
+    GL.initExtensions(GL.currentContext);
+});
+
+// Context losses and restores seen, for the page's tests.
+EM_JS(void, drelk_report_context, (int lost), {
+    if (lost) Module["drelkContextLost"] = (Module["drelkContextLost"] | 0) + 1;
+    else Module["drelkContextRestored"] = (Module["drelkContextRestored"] | 0) + 1;
+});
+
 namespace drelk {
 
 namespace {
@@ -146,44 +175,91 @@ constexpr float kBlank[3] = {0.10f, 0.12f, 0.20f};
 // Device pixels are capped so a high-density phone does not draw far more than the picture needs.
 constexpr double kMaxPixelRatio = 2.0;
 constexpr int kMaxHeight = 1920;
+// The services' files go to the page's memory under this folder, kept in the browser's storage
+// between visits (web_files.h); what the settings store holds is in localStorage.
+constexpr const char* kDataDir = "/data";
+// A frame after a long pause (a stalled tab, a debugger) counts at most this long, so the game
+// does not jump ahead.
+constexpr double kMaxFrameSeconds = 0.1;
 
 // --- the app ----------------------------------------------------------------------------------
 
+// The clock of the browser's animation frames against the game's rate: the browser calls at the
+// screen's refresh (60, 90, 120, 144 Hz), and the game ticks on every call until it is ahead of
+// its own rate, keeping the time it owes between calls. So a 90 Hz screen ticks on two calls of
+// three and a 144 Hz one on five of twelve, both at 60 ticks a second (waiting for most of a
+// step after each tick would tick on every second call of a 90 Hz screen: 45 a second).
+struct FramePacer {
+    double owedMs = 0;    // screen time not yet played by a tick
+    double lastCallMs = 0;
+    double lastTickMs = 0;
+    bool started = false;
+
+    /// A browser frame at `nowMs` for a game at `fps`: true when the game ticks now.
+    bool Call(double nowMs, int fps) {
+        const double stepMs = 1000.0 / fps;
+        if (!started) {
+            started = true;
+            lastCallMs = lastTickMs = nowMs;
+            owedMs = 0;
+            return true;
+        }
+        owedMs += nowMs - lastCallMs;
+        lastCallMs = nowMs;
+        // Screen refreshes come a little early or late: a quarter step of slack keeps a matching
+        // rate from skipping a call now and then.
+        if (owedMs < stepMs * 0.75) return false;
+        owedMs -= stepMs;
+        // Behind after a stall or on a slow device: the game ticks once per call, it does not
+        // try to catch up.
+        if (owedMs > stepMs) owedMs = stepMs;
+        return true;
+    }
+    /// The frame time of the tick at `nowMs`: the real time since the last one.
+    double TickSeconds(double nowMs, int fps) {
+        double seconds = (nowMs - lastTickMs) / 1000.0;
+        lastTickMs = nowMs;
+        if (seconds <= 0) seconds = 1.0 / fps;
+        return seconds > kMaxFrameSeconds ? kMaxFrameSeconds : seconds;
+    }
+    void Restart() { started = false; }
+};
+
 struct WebApp {
     Options opt;
+    std::vector<ScriptEvent> events;
+    std::string failure;  // why the start-up stopped
     // Declared before the session: its world's systems outlive nothing of these, and the
     // audio stops pulling before the world goes.
     std::unique_ptr<LocalStorageSettingsStore> store;
     Session session;
     std::unique_ptr<Trace> trace;
+    FetchHttpClient http;
+    BrowserFiles files{{std::string(kDataDir) + "/analytics.jsonl", std::string(kDataDir) + "/push.jsonl",
+                        std::string(kDataDir) + "/games.json"}};
+    AppServices services;
     std::unique_ptr<ScriptPlayer> script;
     std::unique_ptr<WebAudio> audio;
     std::unique_ptr<AutoPlayer> autoplayer;
-    // The outside services' local providers (as on the desktop); their files live in the
-    // page's memory for the visit.
-    std::unique_ptr<LocalAnalytics> analytics;
-    std::unique_ptr<LocalPushSdk> push;
-    std::unique_ptr<LocalGamesPlatform> games;
-    std::unique_ptr<LocalNativePlugin> native;
-    std::unique_ptr<LocalPurchasing> purchasing;
-    std::unique_ptr<LocalAds> ads;
-    EventConnection pages;
     WebHaptics haptics;
     PointerTracker pointer;
+    StartupSteps steps;
+    FramePacer pacer;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+    bool contextLost = false;
     bool inputLog = false;
+    bool filesStarted = false;
     int canvasWidth = 1, canvasHeight = 1;  // drawing-buffer pixels
     double cssWidth = 1, cssHeight = 1;     // the canvas's size on the page
-    double lastMs = 0;
     double elapsed = 0;
     long frames = 0;
     bool done = false;
     bool hidden = false;
-    bool resync = false;  // the next frame restarts the clock (after the page was hidden)
 
     ~WebApp() {
         audio.reset();
         Haptics::SetDevice(nullptr);
+        Http::SetClient(nullptr);
     }
 
     // Matches the drawing buffer to the canvas's size on the page (the page keeps it portrait).
@@ -214,7 +290,6 @@ struct WebApp {
 };
 
 std::unique_ptr<WebApp> gApp;  // the page's one game; the browser's loop calls back into it
-
 // --- input callbacks --------------------------------------------------------------------------
 // Returning true stops the browser's default (scrolling, zoom, the mouse events it would
 // synthesise from a touch).
@@ -281,39 +356,90 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     app.hidden = hidden;
     if (hidden) {
         app.pointer.Release(app.session.input());
+        // A hidden page may be closed without another word: what must last is saved now.
+        if (app.steps.finished()) app.files.Save();
         emscripten_pause_main_loop();
     } else {
-        app.resync = true;
+        app.pacer.Restart();
         emscripten_resume_main_loop();
     }
     drelk_audio_pause(hidden ? 1 : 0);
     return false;
 }
 
+// The browser dropped the WebGL context (memory pressure, a GPU reset, too many contexts): the
+// renderer forgets its GL names and the game goes on undrawn. Returning true asks the browser
+// to give the context back.
+EM_BOOL OnContextLost(int, const void*, void* user) {
+    WebApp& app = *static_cast<WebApp*>(user);
+    app.contextLost = true;
+    Graphics::ForgetContext(app.session.world());
+    drelk_report_context(1);
+    Debug::LogWarning("the browser took the WebGL context away; the picture comes back with it");
+    return true;
+}
+
+// The context is back, empty: shaders, buffers and textures are made again from what the game
+// keeps (the next frame uploads the meshes and textures).
+EM_BOOL OnContextRestored(int, const void*, void* user) {
+    WebApp& app = *static_cast<WebApp*>(user);
+    emscripten_webgl_make_context_current(app.gl);
+    drelk_gl_reenable_extensions();
+    Graphics::ForgetContext(app.session.world());  // names made while it was lost mean nothing
+    std::string error;
+    if (!Graphics::Restore(app.session.world(), error)) {
+        Debug::LogError("the renderer cannot start again: " + error);
+        return true;
+    }
+    app.contextLost = false;
+    drelk_report_context(0);
+    Debug::Log("drelk: the WebGL context is back");
+    return true;
+}
+
 // --- the frame --------------------------------------------------------------------------------
+
+int Fail(const std::string& text) {
+    drelk_page_error(text.c_str());
+    return 1;
+}
 
 void Finish(WebApp& app) {
     app.done = true;
     emscripten_cancel_main_loop();
+    app.files.Save();
     app.trace->Exit(*app.store, app.frames);
+}
+
+// One start-up step in this browser frame; a failed one ends the page's game with its reason.
+void StartupFrame(WebApp& app) {
+    const std::string name = app.steps.current();
+    const double start = emscripten_get_now();
+    const StartupSteps::Status status = app.steps.RunOne();
+    drelk_startup_step(name.c_str(), emscripten_get_now() - start, status == StartupSteps::Wait ? 1 : 0);
+    if (status == StartupSteps::Stop) {
+        app.done = true;
+        emscripten_cancel_main_loop();
+        Fail(app.failure);
+    }
 }
 
 void Tick(void* user) {
     WebApp& app = *static_cast<WebApp*>(user);
     if (app.done || app.hidden) return;
+    if (!app.steps.finished()) {
+        StartupFrame(app);
+        return;
+    }
     World& world = app.session.world();
     // The lower of the command line's rate (--fps) and the one the game asks for.
     int fps = world.time.targetFrameRate > 0 ? world.time.targetFrameRate : 60;
     const int asked = Application::targetFrameRate();
     if (asked > 0 && asked < fps) fps = asked;
     const double now = emscripten_get_now();
-    const bool restart = app.frames == 0 || app.resync;
-    // The browser calls at the display's rate; a lower target skips calls (2 ms of slack keeps a
-    // matching rate from skipping every other frame).
-    if (!restart && now - app.lastMs < 1000.0 / fps - 2.0) return;
-    const double frameSeconds = restart ? 1.0 / fps : (now - app.lastMs) / 1000.0;
-    app.lastMs = now;
-    app.resync = false;
+    if (!app.pacer.Call(now, fps)) return;
+    // The first tick (and the first after the page was hidden) is one ordinary frame long.
+    const double frameSeconds = app.pacer.TickSeconds(now, fps);
 
     app.FitCanvas();
     InputState& in = app.session.input();
@@ -324,14 +450,17 @@ void Tick(void* user) {
     const bool go = StepFrame(app.session, *app.script, app.elapsed, static_cast<float>(frameSeconds));
     ++app.frames;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!Graphics::HaveRenderer()) {
-        glViewport(0, 0, app.canvasWidth, app.canvasHeight);
-        glClearColor(kBlank[0], kBlank[1], kBlank[2], 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!app.contextLost) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!Graphics::HaveRenderer()) {
+            glViewport(0, 0, app.canvasWidth, app.canvasHeight);
+            glClearColor(kBlank[0], kBlank[1], kBlank[2], 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        Graphics::Render(world, app.canvasWidth, app.canvasHeight);
     }
-    Graphics::Render(world, app.canvasWidth, app.canvasHeight);
     app.audio->Pump();
+    app.files.SaveNow(now);
     if (app.frames == 1) drelk_first_frame();
     drelk_report(static_cast<int>(app.frames), app.canvasWidth, app.canvasHeight);
 
@@ -353,71 +482,28 @@ void LogPresses(World& world) {
     });
 }
 
-// The outside services, each the local provider the desktop has. Files they write go to the
-// page's memory (kDataDir); what must last between visits is in the settings store.
-constexpr const char* kDataDir = "/data";
-
-void InstallServices(WebApp& app) {
-    mkdir(kDataDir, 0777);
-    const std::string data = kDataDir;
-    Trace& trace = *app.trace;
-    app.analytics = std::make_unique<LocalAnalytics>(data + "/analytics.jsonl");
-    app.analytics->SetTraceSink([&trace](const std::string& sink, const std::string& name,
-                                         const nlohmann::ordered_json* params, const double* value) {
-        nlohmann::ordered_json fields;
-        fields["name"] = name;
-        if (params) fields["params"] = *params;
-        if (value) fields["value"] = *value;
-        trace.Event(sink, std::move(fields));
-    });
-    app.analytics->Install();
-    app.pages = UI::pageChanged().Subscribe([&trace](const std::string& name) {
-        nlohmann::ordered_json fields;
-        fields["name"] = name;
-        trace.Event("page", std::move(fields));
-    });
-    app.push = std::make_unique<LocalPushSdk>(data + "/push.jsonl");
-    app.push->Install();
-    app.games = std::make_unique<LocalGamesPlatform>(data + "/games.json");
-    app.games->SetSignInAnswer(Config::GetString("games.signIn", "accept") == "accept");
-    app.games->Install();
-    app.native = std::make_unique<LocalNativePlugin>(Config::GetString("share.picturesDir", data + "/pictures"));
-    if (const auto answer = LocalNativePlugin::ParseAnswer(Config::GetString("native.permission", "granted")))
-        app.native->SetPermissionAnswer(*answer);
-    app.native->Install();
-    LocalPurchasing::Mode storeMode = LocalPurchasing::Mode::Ask;
-    if (!app.opt.store.empty()) (void)LocalPurchasing::ParseMode(app.opt.store, storeMode);  // checked by ParseOptions
-    app.purchasing = std::make_unique<LocalPurchasing>(storeMode);
-    app.purchasing->Install();
-    // A person taps a full-screen house ad closed, as in the desktop window.
-    LocalAds::Mode adsMode = LocalAds::Mode::Ready;
-    (void)LocalAds::ParseMode(app.opt.ads, adsMode);  // checked by ParseOptions
-    app.ads = std::make_unique<LocalAds>(LocalAds::Options{adsMode, /*playsByItself=*/false});
-    app.ads->Install();
-    Application::SetOpenUrlHandler([](std::string_view url) { drelk_open_url(std::string(url).c_str()); });
-}
-
-int Fail(const std::string& text) {
-    drelk_page_error(text.c_str());
-    return 1;
-}
-
 void UnlockAudio(void* user) {
     WebApp& app = *static_cast<WebApp*>(user);
     if (app.audio) app.audio->OnGesture();
 }
 
-}  // namespace
+void LeavePage(void* user) {
+    WebApp& app = *static_cast<WebApp*>(user);
+    if (app.steps.finished() && !app.steps.stopped()) app.files.Save();
+}
 
-}  // namespace drelk
+// --- start-up ---------------------------------------------------------------------------------
+// The steps, in the order they run, one per browser frame.
 
-int main(int argc, char** argv) {
-    using namespace drelk;
-    gApp = std::make_unique<WebApp>();
-    WebApp& app = *gApp;
+StartupSteps::Status Stop(WebApp& app, std::string why) {
+    app.failure = std::move(why);
+    return StartupSteps::Stop;
+}
+
+// Arguments come from the page's address (?arg=...): a link someone sends must not move the
+// visitor's saved level or buy for them, so only the flags a visitor may use get through.
+StartupSteps::Status ReadCommandLine(WebApp& app, int argc, char** argv) {
     std::string error;
-    // Arguments come from the page's address (?arg=...): a link someone sends must not move the
-    // visitor's saved level or buy for them, so only the flags a visitor may use get through.
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!drelk_served_by_harness()) {
         std::vector<std::string> dropped;
@@ -427,29 +513,15 @@ int main(int argc, char** argv) {
     }
     std::vector<const char*> filtered{argv[0]};
     for (const std::string& a : args) filtered.push_back(a.c_str());
-    if (!ParseOptions(static_cast<int>(filtered.size()), filtered.data(), app.opt, error)) return Fail(error);
+    if (!ParseOptions(static_cast<int>(filtered.size()), filtered.data(), app.opt, error)) return Stop(app, error);
     if (drelk_query_on("autoplay")) app.opt.autoplay = true;
-    std::vector<ScriptEvent> events;
-    if (!app.opt.script.empty() && !LoadScript(app.opt.script, events, error)) return Fail("bad script: " + error);
-    World& world = app.session.world();
-    // A scripted click lands on the centre of the first active UI object of that name.
-    app.script = std::make_unique<ScriptPlayer>(
-        std::move(events), [&world](const std::string& name, Vector2& at) { return UiClickPoint(world, name, at); });
+    if (!app.opt.script.empty() && !LoadScript(app.opt.script, app.events, error)) return Stop(app, "bad script: " + error);
     app.inputLog = drelk_query_has("input-log") != 0;
+    return StartupSteps::Next;
+}
 
-    app.store = std::make_unique<LocalStorageSettingsStore>();
-    app.trace = std::make_unique<Trace>(app.opt.trace, stdout, world);
-    app.session.UseSettings(app.store.get());
-    std::vector<std::string> errors;
-    const std::string contentDir = app.opt.contentDir.empty() ? "/content" : app.opt.contentDir;
-    // The desktop game's and the content checker's load: scene 0 and config.json included.
-    if (!app.session.LoadGameContent(contentDir, errors)) {
-        std::string all = "the content was refused:";
-        for (const std::string& e : errors) all += "\n  " + e;
-        return Fail(all);
-    }
-    InstallServices(app);
-
+// First what cannot work without: a browser with no WebGL2 hears so before the rest starts.
+StartupSteps::Status OpenWebGl(WebApp& app) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -461,16 +533,72 @@ int main(int argc, char** argv) {
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     app.gl = emscripten_webgl_create_context(kCanvas, &attrs);
     if (app.gl <= 0 || emscripten_webgl_make_context_current(app.gl) != EMSCRIPTEN_RESULT_SUCCESS)
-        return Fail("this browser has no WebGL2");
-    if (!Graphics::Init(app.session.world(), error)) return Fail("the renderer cannot start: " + error);
+        return Stop(app, "this browser has no WebGL2");
+    emscripten_set_webglcontextlost_callback(kCanvas, &app, true, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, &app, true, OnContextRestored);
+    return StartupSteps::Next;
+}
 
-    world.time.targetFrameRate = app.opt.fps;
-    Random::InitState(app.opt.seed ? *app.opt.seed : static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
-    if (app.opt.level) {
-        const int n = *app.opt.level;
-        app.store->SetInt("LEVEL_KEY", n);
-        app.store->SetInt("NEXT_BOSS_KEY", (n - 1) / 4 + 1);
+// The services' files come back from the browser's storage before anything opens them.
+StartupSteps::Status RestoreFiles(WebApp& app) {
+    if (!app.filesStarted) {
+        app.filesStarted = true;
+        mkdir(kDataDir, 0777);
+        app.files.StartRestore();
+        drelk_on_page_leave(LeavePage, &app);
     }
+    return app.files.Restoring() ? StartupSteps::Wait : StartupSteps::Next;
+}
+
+// A fresh game process (statics, time scale, the random seed), then the settings store, the
+// trace and the analytics, which hear everything from the content load on.
+StartupSteps::Status OpenSettings(WebApp& app) {
+    ResetGameProcess(app.opt.seed ? *app.opt.seed : static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+    World& world = app.session.world();
+    app.store = std::make_unique<LocalStorageSettingsStore>();
+    app.trace = std::make_unique<Trace>(app.opt.trace, stdout, world);
+    app.session.UseSettings(app.store.get());
+    app.services.InstallAnalytics(kDataDir, *app.trace);
+    // A scripted click lands on the centre of the first active UI object of that name.
+    app.script = std::make_unique<ScriptPlayer>(
+        std::move(app.events), [&world](const std::string& name, Vector2& at) { return UiClickPoint(world, name, at); });
+    return StartupSteps::Next;
+}
+
+// The desktop game's and the content checker's load: scene 0 and config.json included.
+StartupSteps::Status LoadContent(WebApp& app) {
+    std::vector<std::string> errors;
+    const std::string contentDir = app.opt.contentDir.empty() ? "/content" : app.opt.contentDir;
+    if (!app.session.LoadGameContent(contentDir, errors)) {
+        std::string all = "the content was refused:";
+        for (const std::string& e : errors) all += "\n  " + e;
+        return Stop(app, all);
+    }
+    if (const std::string scheme = Config::GetString("links.storeScheme"); !scheme.empty())
+        Application::AllowUrlScheme(scheme);
+    return StartupSteps::Next;
+}
+
+// The desktop's services; HTTP over fetch. A person taps a full-screen house ad closed, as in
+// the desktop window. Links open in a new tab.
+StartupSteps::Status InstallServices(WebApp& app) {
+    Http::SetClient(&app.http);
+    app.services.InstallOutside(ServiceSetup{kDataDir, PicturesDir(kDataDir), app.opt.store, app.opt.ads, false});
+    Application::SetOpenUrlHandler([](std::string_view url) { drelk_open_url(std::string(url).c_str()); });
+    return StartupSteps::Next;
+}
+
+// Shader compilation and the renderer's buffers, on the context made first.
+StartupSteps::Status StartRenderer(WebApp& app) {
+    std::string error;
+    if (!Graphics::Init(app.session.world(), error)) return Stop(app, "the renderer cannot start: " + error);
+    return StartupSteps::Next;
+}
+
+StartupSteps::Status SetUpPlay(WebApp& app) {
+    World& world = app.session.world();
+    world.time.targetFrameRate = app.opt.fps;
+    if (app.opt.level) StoreStartLevel(*app.store, *app.opt.level);
     app.audio = std::make_unique<WebAudio>(world.System<AudioSystem>());
     drelk_set_audio_unlock(UnlockAudio, &app);
     Haptics::SetDevice(&app.haptics);
@@ -480,7 +608,6 @@ int main(int argc, char** argv) {
         AutoPlayer* player = app.autoplayer.get();
         app.session.SetInputSource([player](double elapsed, InputState& in) { player->Apply(elapsed, in); });
     }
-
     emscripten_set_mousedown_callback(kCanvas, &app, true, OnMouse);
     emscripten_set_mousemove_callback(kCanvas, &app, true, OnMouse);
     // A release outside the canvas still ends the press.
@@ -491,11 +618,39 @@ int main(int argc, char** argv) {
     emscripten_set_touchcancel_callback(kCanvas, &app, true, OnTouch);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &app, true, OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &app, true, OnBlur);
-    emscripten_set_visibilitychange_callback(&app, true, OnVisibility);
+    return StartupSteps::Next;
+}
 
+StartupSteps::Status BuildScene(WebApp& app) {
     app.FitCanvas();
     app.session.StartScene();
     Debug::Log("drelk: running in the browser");
+    return StartupSteps::Next;
+}
+
+}  // namespace
+
+}  // namespace drelk
+
+int main(int argc, char** argv) {
+    using namespace drelk;
+    gApp = std::make_unique<WebApp>();
+    WebApp& app = *gApp;
+    StartupSteps& steps = app.steps;
+    steps.Add("command line", [&app, argc, argv] { return ReadCommandLine(app, argc, argv); });
+    steps.Add("webgl", [&app] { return OpenWebGl(app); });
+    steps.Add("stored files", [&app] { return RestoreFiles(app); });
+    steps.Add("settings", [&app] { return OpenSettings(app); });
+    steps.Add("content", [&app] { return LoadContent(app); });
+    steps.Add("services", [&app] { return InstallServices(app); });
+    steps.Add("renderer", [&app] { return StartRenderer(app); });
+    steps.Add("play settings", [&app] { return SetUpPlay(app); });
+    steps.Add("scene", [&app] { return BuildScene(app); });
+    // The command line now, so a bad one is said at once; every other step in a browser frame
+    // of its own.
+    StartupFrame(app);
+    if (app.done) return 1;
+    emscripten_set_visibilitychange_callback(&app, true, OnVisibility);
     // 0: the browser's animation frames; main returns and the page keeps the game running.
     emscripten_set_main_loop_arg(Tick, &app, 0, 0);
     // Opened in a background tab: nothing runs until the page is shown.
