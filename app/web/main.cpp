@@ -22,7 +22,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
 #include "app/backends/backend.h"
@@ -165,6 +168,28 @@ EM_JS(void, drelk_report_context, (int lost), {
     else Module["drelkContextRestored"] = (Module["drelkContextRestored"] | 0) + 1;
 });
 
+// The test harness's own door to the installed HTTP provider (the one the game's services use):
+// Module.drelkHttpSend(method, url, body, headers, timeoutSeconds) gives a promise of the response
+// as the game reads it. Only on a page the harness served (no link can open it).
+using HttpSendHook = int (*)(const char*, const char*, const char*, const char*, double);
+EM_JS(void, drelk_set_http_hook, (HttpSendHook send), {
+    var waiting = Module["drelkHttpWaiting"] = {};
+    Module["drelkHttpSend"] = function(method, url, body, headers, timeout) {
+        var args = [method, url, body || "", JSON.stringify(headers || []), ];
+        var ptrs = args.map(function(s) { var n = lengthBytesUTF8(s) + 1, p = _malloc(n); stringToUTF8(s, p, n); return p; });
+        var id;
+        try { id = wasmTable.get(send)(ptrs[0], ptrs[1], ptrs[2], ptrs[3], timeout || 10); }
+        finally { ptrs.forEach(function(p) { _free(p); }); }
+        return new Promise(function(ok) { waiting[id] = ok; });
+    };
+});
+EM_JS(void, drelk_http_hook_answer, (int id, int result, int code, const char* error, const char* body, int bodyLength), {
+    var ok = Module["drelkHttpWaiting"][id];
+    delete Module["drelkHttpWaiting"][id];
+    if (ok) ok({ result: ["success", "connection", "protocol"][result], code: code, error: UTF8ToString(error),
+                 body: new TextDecoder().decode(HEAPU8.slice(body, body + bodyLength)) });
+});
+
 namespace drelk {
 
 namespace {
@@ -245,6 +270,8 @@ struct WebApp {
     PointerTracker pointer;
     StartupSteps steps;
     FramePacer pacer;
+    std::vector<std::pair<int, HttpOperationPtr>> hookRequests;  // the harness's, in flight
+    int nextHookId = 1;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
     bool contextLost = false;
     bool inputLog = false;
@@ -397,6 +424,39 @@ EM_BOOL OnContextRestored(int, const void*, void* user) {
     return true;
 }
 
+int HarnessHttpSend(const char* method, const char* url, const char* body, const char* headersJson, double timeout) {
+    WebApp& app = *gApp;
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.body = body;
+    request.timeoutSeconds = timeout;
+    request.connectTimeoutSeconds = timeout;
+    const nlohmann::json headers = nlohmann::json::parse(headersJson, nullptr, false);
+    if (headers.is_array())
+        for (const auto& h : headers)
+            if (h.is_array() && h.size() == 2 && h[0].is_string() && h[1].is_string())
+                request.headers.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
+    const int id = app.nextHookId++;
+    app.hookRequests.emplace_back(id, Http::client().Send(std::move(request)));
+    return id;
+}
+
+// Answers the harness's requests that ended (checked every frame, as a game's wait would).
+void AnswerHarness(WebApp& app) {
+    auto& list = app.hookRequests;
+    for (auto it = list.begin(); it != list.end();) {
+        if (!it->second->isDone()) {
+            ++it;
+            continue;
+        }
+        const HttpResponse& r = it->second->response();
+        drelk_http_hook_answer(it->first, static_cast<int>(r.result), r.responseCode, r.error.c_str(), r.body.data(),
+                               static_cast<int>(r.body.size()));
+        it = list.erase(it);
+    }
+}
+
 // --- the frame --------------------------------------------------------------------------------
 
 int Fail(const std::string& text) {
@@ -461,6 +521,7 @@ void Tick(void* user) {
     }
     app.audio->Pump();
     app.files.SaveNow(now);
+    if (!app.hookRequests.empty()) AnswerHarness(app);
     if (app.frames == 1) drelk_first_frame();
     drelk_report(static_cast<int>(app.frames), app.canvasWidth, app.canvasHeight);
 
@@ -585,6 +646,7 @@ StartupSteps::Status InstallServices(WebApp& app) {
     Http::SetClient(&app.http);
     app.services.InstallOutside(ServiceSetup{kDataDir, PicturesDir(kDataDir), app.opt.store, app.opt.ads, false});
     Application::SetOpenUrlHandler([](std::string_view url) { drelk_open_url(std::string(url).c_str()); });
+    if (drelk_served_by_harness()) drelk_set_http_hook(HarnessHttpSend);
     return StartupSteps::Next;
 }
 
