@@ -413,6 +413,10 @@ EM_BOOL OnContextRestored(int, const void*, void* user) {
     emscripten_webgl_make_context_current(app.gl);
     drelk_gl_reenable_extensions();
     Graphics::ForgetContext(app.session.world());  // names made while it was lost mean nothing
+    // Errors raised before the loss still wait to be read; they are not the new context's, and
+    // the renderer's start reads any error as its own failure.
+    for (int n = 0; n < 16 && glGetError() != GL_NO_ERROR; ++n) {
+    }
     std::string error;
     if (!Graphics::Restore(app.session.world(), error)) {
         Debug::LogError("the renderer cannot start again: " + error);

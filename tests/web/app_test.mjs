@@ -41,6 +41,8 @@ const frameClock = (hz) => `(function () {
     if (list.length) window.drelkScreenFrames++;
     var now = performance.now();
     list.forEach(function (cb) { cb(now); });
+    // A screen does not make up for frames a busy page missed: after a stall the clock starts over.
+    if (performance.now() - (start + k * interval) > interval) start = performance.now() - k * interval;
     setTimeout(frame, Math.max(0, start + (k + 1) * interval - performance.now()));
   }
   setTimeout(frame, interval);
@@ -267,7 +269,7 @@ test("HTTP goes through fetch and answers as the game's services read it", async
   // A cookie of the site: no request may carry it.
   await page.evaluate(() => { document.cookie = "session=secret"; });
   const send = (method, at, body, headers, timeout) =>
-    page.evaluate(([m, u, b, h, t]) => window.Module.drelkHttpSend(m, u, b, h, t), [method, at.startsWith("http") ? at : base + at, body, headers, timeout]);
+    page.evaluate(([m, u, b, h, t]) => window.Module.drelkHttpSend(m, u, b, h, t), [method, /^[a-z]+:/.test(at) ? at : base + at, body, headers, timeout]);
   const cases = [
     { what: "a post with its body and headers", args: ["POST", "/echo", '{"id":"u1"}', [["Content-Type", "application/json"], ["X-Game", "drelk"]]],
       result: "success", code: 200, check: (r) => {
