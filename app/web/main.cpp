@@ -31,6 +31,7 @@
 #include "app/backends/backend.h"
 #include "app/backends/graphics.h"
 #include "app/backends/pointer.h"
+#include "app/frame_pacer.h"
 #include "app/options.h"
 #include "app/script.h"
 #include "app/services.h"
@@ -203,52 +204,8 @@ constexpr int kMaxHeight = 1920;
 // The services' files go to the page's memory under this folder, kept in the browser's storage
 // between visits (web_files.h); what the settings store holds is in localStorage.
 constexpr const char* kDataDir = "/data";
-// A frame after a long pause (a stalled tab, a debugger) counts at most this long, so the game
-// does not jump ahead.
-constexpr double kMaxFrameSeconds = 0.1;
 
 // --- the app ----------------------------------------------------------------------------------
-
-// The clock of the browser's animation frames against the game's rate: the browser calls at the
-// screen's refresh (60, 90, 120, 144 Hz), and the game ticks on every call until it is ahead of
-// its own rate, keeping the time it owes between calls. So a 90 Hz screen ticks on two calls of
-// three and a 144 Hz one on five of twelve, both at 60 ticks a second (waiting for most of a
-// step after each tick would tick on every second call of a 90 Hz screen: 45 a second).
-struct FramePacer {
-    double owedMs = 0;    // screen time not yet played by a tick
-    double lastCallMs = 0;
-    double lastTickMs = 0;
-    bool started = false;
-
-    /// A browser frame at `nowMs` for a game at `fps`: true when the game ticks now.
-    bool Call(double nowMs, int fps) {
-        const double stepMs = 1000.0 / fps;
-        if (!started) {
-            started = true;
-            lastCallMs = lastTickMs = nowMs;
-            owedMs = 0;
-            return true;
-        }
-        owedMs += nowMs - lastCallMs;
-        lastCallMs = nowMs;
-        // Screen refreshes come a little early or late: a quarter step of slack keeps a matching
-        // rate from skipping a call now and then.
-        if (owedMs < stepMs * 0.75) return false;
-        owedMs -= stepMs;
-        // Behind after a stall or on a slow device: the game ticks once per call, it does not
-        // try to catch up.
-        if (owedMs > stepMs) owedMs = stepMs;
-        return true;
-    }
-    /// The frame time of the tick at `nowMs`: the real time since the last one.
-    double TickSeconds(double nowMs, int fps) {
-        double seconds = (nowMs - lastTickMs) / 1000.0;
-        lastTickMs = nowMs;
-        if (seconds <= 0) seconds = 1.0 / fps;
-        return seconds > kMaxFrameSeconds ? kMaxFrameSeconds : seconds;
-    }
-    void Restart() { started = false; }
-};
 
 struct WebApp {
     Options opt;
