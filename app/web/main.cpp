@@ -146,12 +146,13 @@ EM_JS(void, drelk_on_page_leave, (PageLeave leave, void* user), {
     window.addEventListener("pagehide", function() { wasmTable.get(leave)(user); });
 });
 
-// One start-up step ran: its name and time, for the page and its tests.
+// One start-up step ran: its name, time and start (ms since navigation), for the page and its
+// tests.
 EM_JS(void, drelk_startup_step, (const char* name, double ms, int waited), {
     var list = Module["drelkStartup"] || (Module["drelkStartup"] = []);
     var n = UTF8ToString(name), last = list[list.length - 1];
     if (last && last.name === n) { last.ms += ms; last.runs += 1; }
-    else list.push({ name: n, ms: ms, runs: 1 });
+    else list.push({ name: n, ms: ms, runs: 1, at: performance.now() - ms });
     if (!waited) Module["drelkStartupDone"] = list.length;
 });
 

@@ -180,6 +180,13 @@ test("start-up runs as named steps, one per browser frame, under 4x CPU throttli
   console.log(`start-up at 4x CPU: first frame ${r.first.toFixed(0)} ms; steps ${stepMs.toFixed(0)} ms in all (` +
     r.steps.map((s) => `${s.name} ${s.ms.toFixed(0)}`).join(", ") + `); main-thread tasks over 50 ms: ${r.tasks.length}, ` +
     `the longest ${longest.toFixed(0)} ms (goal under 200)`);
+  // Which of them is a step's, and which the page's own (downloading, compiling, unpacking).
+  const lastStep = r.steps[r.steps.length - 1];
+  const owner = (t) => {
+    const s = r.steps.find((s) => s.at >= t.start - 1 && s.at + s.ms <= t.start + t.ms + 1);
+    return s ? s.name : t.start < r.steps[0].at ? "before the game's start-up" : t.start > lastStep.at ? "the first frame" : "between steps";
+  };
+  console.log("  long tasks: " + r.tasks.map((t) => `${t.ms.toFixed(0)} ms at ${t.start.toFixed(0)} (${owner(t)})`).join("; "));
   // Each step ran in a frame of its own: no task held the page for the whole start-up.
   const slowest = r.steps.reduce((m, s) => Math.max(m, s.ms), 0);
   assert.ok(slowest < stepMs, "the start-up is more than one step");
