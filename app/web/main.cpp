@@ -614,6 +614,8 @@ StartupSteps::Status InstallServices(WebApp& app) {
 
 // Shader compilation and the renderer's buffers, on the context made first.
 StartupSteps::Status StartRenderer(WebApp& app) {
+    // A context lost before the renderer started: it starts when the context is back.
+    if (app.contextLost) return StartupSteps::Wait;
     std::string error;
     if (!Graphics::Init(app.session.world(), error)) return Stop(app, "the renderer cannot start: " + error);
     return StartupSteps::Next;
