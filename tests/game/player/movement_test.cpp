@@ -1,6 +1,7 @@
 // Running: the finger down runs the hero forward at the joystick's strength (capped at 1), a
 // release on the ground stops it at once while in the air it flies on at full air speed, and
 // the turn toward the joystick's direction is bounded by rotation speed × strength per second.
+// Walls stop the run: straight at one the hero stops at its face, at a slant it slips along it.
 #include <gtest/gtest.h>
 
 #include "player_fixture.h"
@@ -104,6 +105,56 @@ TEST_F(MovementTest, TurnsTowardTheJoystickByRotationSpeedTimesStrength) {
         EXPECT_NEAR(Vector3::SignedAngle({0, 0, 1}, f, {0, 1, 0}), c.degreesAfterFiveSteps, 0.5f);
         EXPECT_NEAR(f.y, 0, 1e-4f);
         Release();
+    }
+}
+
+// A wall 0.5 m thick whose near face is at z = 2.75, across x from `x0` to `x1`. The hero runs
+// at 4 m/s for 2 s from the origin, heading `yaw` degrees right of +z (the joystick held that way).
+TEST_F(MovementTest, WallsStopTheRunAndARunAtASlantSlipsAlongThem) {
+    struct Case {
+        const char* label;
+        float x0, x1, yaw;
+        bool trigger;
+        int layer;
+        bool stops;       // ends at the face, less the body's radius (0.4)
+        float minSlideX;  // how far across it got at least
+    } const cases[] = {
+        {"square on", -5, 5, 0, false, 0, true, 0},
+        {"a wall's end in front of a shoulder", -5, -0.15f, 0, false, 0, true, 0},
+        {"at a slant: slips along the face", -5, 20, 30, false, 0, true, 3.0f},
+        {"a trigger is no wall", -5, 5, 0, true, 0, false, 0},
+        {"nor a solid on a layer that is not a wall's", -5, 5, 0, false, 12, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GameObject* wall = world.NewObject("Wall");
+        wall->SetLayer(c.layer);
+        wall->transform()->SetPosition({(c.x0 + c.x1) / 2, 0.6f, 3});
+        auto* box = wall->AddComponent<BoxCollider>();
+        box->size = {c.x1 - c.x0, 1.2f, 0.5f};
+        box->isTrigger = c.trigger;
+        world.Activate(*wall);
+        // The body itself must not be what holds it back: the contacts of these layers are off.
+        Physics::IgnoreLayerCollision(0, 12, true);
+
+        const Quaternion heading = Quaternion::Euler(0, c.yaw, 0);
+        body->transform()->SetRotation(heading);
+        PlaceAt({0, 0.5f, 0});
+        joystick->distance = 1;
+        joystick->InputDirection = heading * Vector3{0, 0, 1};
+        Press({10, 10});
+        Frames(100);
+        const Vector3 at = body->transform()->position();
+        if (c.stops) {
+            EXPECT_LT(at.z, 2.75f - 0.4f + 0.01f);
+            EXPECT_GT(at.z, 2.75f - 0.4f - 0.2f);
+        } else {
+            EXPECT_GT(at.z, 7.0f) << "ran on through it";
+        }
+        EXPECT_GE(at.x, c.minSlideX - 1e-3f);
+        Release();
+        Destroy(wall);
+        Frames(1);
     }
 }
 
