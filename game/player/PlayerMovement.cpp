@@ -6,6 +6,7 @@
 #include "game/flow/GlobalData.h"
 #include "game/player/PlayerView.h"
 #include "game/player/VirtualJoystick.h"
+#include "game/world/KinematicVelocity.h"
 #include "platform/engine/time.h"
 #include "platform/input.h"
 
@@ -69,6 +70,8 @@ Vector3 PlayerMovement::ClearOfWalls(Vector3 from, Vector3 move, bool slide) con
     for (const Vector3 off : {Vector3{}, side, side * -1.0f}) {
         RaycastHit hit;
         if (!Physics::Raycast(knees + off, dir, hit, nearest, wallLayers, false) || hit.distance >= nearest) continue;
+        // A sliding gate is no wall: it shoves the hero out of its way as it passes.
+        if (hit.collider->GetComponent<KinematicVelocity>()) continue;
         const Vector3 across{hit.normal.x, 0, hit.normal.z};
         if (across.sqrMagnitude() < 0.25f) continue;  // a slope to run up, not a wall
         nearest = hit.distance;

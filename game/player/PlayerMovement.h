@@ -11,8 +11,9 @@
 //
 // Walls stop the run: the body is placed by position each step, which would carry it through a
 // wall a little further each step than the contact pushes it back, so the step is first cut
-// short where the body would meet a solid collider on `wallLayers`, and what is left of it slides
-// along the wall (a run straight at a wall stops there; one at a slant slips along it).
+// short where the body would meet a solid collider on `wallLayers` that stands still (a sliding
+// gate shoves the hero aside instead), and what is left of it slides along the wall (a run
+// straight at a wall stops there; one at a slant slips along it).
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"

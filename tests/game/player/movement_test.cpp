@@ -4,6 +4,7 @@
 // Walls stop the run: straight at one the hero stops at its face, at a slant it slips along it.
 #include <gtest/gtest.h>
 
+#include "game/world/KinematicVelocity.h"
 #include "player_fixture.h"
 
 namespace drelk::test {
@@ -110,20 +111,26 @@ TEST_F(MovementTest, TurnsTowardTheJoystickByRotationSpeedTimesStrength) {
 
 // A wall 0.5 m thick whose near face is at z = 2.75, across x from `x0` to `x1`. The hero runs
 // at 4 m/s for 2 s from the origin, heading `yaw` degrees right of +z (the joystick held that way).
+// Stopped, its middle is the body's radius (0.4) short of the face; the slant's rays meet the
+// face further along, so it stops a little earlier.
 TEST_F(MovementTest, WallsStopTheRunAndARunAtASlantSlipsAlongThem) {
+    constexpr float kStopped = 2.75f - 0.4f;
     struct Case {
         const char* label;
         float x0, x1, yaw;
         bool trigger;
         int layer;
-        bool stops;       // ends at the face, less the body's radius (0.4)
-        float minSlideX;  // how far across it got at least
+        bool sliding;     // a gate moved by code (it shoves the hero aside as it passes)
+        float minZ, maxZ;  // where the run ends
+        float minSlideX;   // how far across it got at least
     } const cases[] = {
-        {"square on", -5, 5, 0, false, 0, true, 0},
-        {"a wall's end in front of a shoulder", -5, -0.15f, 0, false, 0, true, 0},
-        {"at a slant: slips along the face", -5, 20, 30, false, 0, true, 3.0f},
-        {"a trigger is no wall", -5, 5, 0, true, 0, false, 0},
-        {"nor a solid on a layer that is not a wall's", -5, 5, 0, false, 12, false, 0},
+        {"square on", -5, 5, 0, false, 0, false, kStopped - 0.1f, kStopped + 0.01f, 0},
+        {"a wall's end in front of a shoulder", -5, -0.15f, 0, false, 0, false, kStopped - 0.1f, kStopped + 0.01f, 0},
+        {"at a slant: slips along the face", -5, 20, 30, false, 0, false, kStopped - 0.2f, kStopped + 0.01f, 3.0f},
+        {"a trigger is no wall", -5, 5, 0, true, 0, false, 7, 100, 0},
+        {"nor a solid on a layer that is not a wall's", -5, 5, 0, false, 12, false, 7, 100, 0},
+        // Not cut short: the body itself meets the gate, whose push moves the hero.
+        {"nor a sliding gate", -5, 5, 0, false, 0, true, kStopped + 0.1f, 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -133,6 +140,7 @@ TEST_F(MovementTest, WallsStopTheRunAndARunAtASlantSlipsAlongThem) {
         auto* box = wall->AddComponent<BoxCollider>();
         box->size = {c.x1 - c.x0, 1.2f, 0.5f};
         box->isTrigger = c.trigger;
+        if (c.sliding) wall->AddComponent<KinematicVelocity>();
         world.Activate(*wall);
         // The body itself must not be what holds it back: the contacts of these layers are off.
         Physics::IgnoreLayerCollision(0, 12, true);
@@ -145,12 +153,8 @@ TEST_F(MovementTest, WallsStopTheRunAndARunAtASlantSlipsAlongThem) {
         Press({10, 10});
         Frames(100);
         const Vector3 at = body->transform()->position();
-        if (c.stops) {
-            EXPECT_LT(at.z, 2.75f - 0.4f + 0.01f);
-            EXPECT_GT(at.z, 2.75f - 0.4f - 0.2f);
-        } else {
-            EXPECT_GT(at.z, 7.0f) << "ran on through it";
-        }
+        EXPECT_GE(at.z, c.minZ);
+        EXPECT_LE(at.z, c.maxZ);
         EXPECT_GE(at.x, c.minSlideX - 1e-3f);
         Release();
         Destroy(wall);
