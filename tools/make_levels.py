@@ -905,6 +905,12 @@ def _shot_speed(n):
     return 0 if n < 5 else round(min(21.0, 18.0 + 0.25 * (n - 5)), 2)
 
 
+def _melee_damage(n):
+    """What a person's blow costs once it has reached the hero: the template's 10 until level 9,
+    then 12, so a hero who stands is beaten down within a few seconds more of its arrival."""
+    return 10 if n < 10 else 12
+
+
 def _gun_interval(n):
     return round(max(2.0, 3.0 - 0.06 * max(0, n - 3)), 2)
 
@@ -925,15 +931,20 @@ def _free_for_a_person(L, x, z, clear=1.5):
 
 
 def _toughen(L, o, n):
-    """The level's pace on one placed person: speed, and for a gunner its range and rate."""
+    """The level's pace on one placed person: speed, the cost of its blow, and for a gunner its
+    range and rate."""
     comps = o.setdefault("components", [])
     comps.append({"type": "NavMeshAgent", "speed": _chase_speed(n)})
+    view = {"type": "EnemyView"}
     if o["template"] == "EnemyShooter":
         flank = o.pop("flank", False)
-        view = {"type": "EnemyView", "shootRange": FLANK_RANGE if flank else _shoot_range(n),
-                "attackPeriod": FLANK_PERIOD if flank else _attack_period(n)}
+        view.update({"shootRange": FLANK_RANGE if flank else _shoot_range(n),
+                     "attackPeriod": FLANK_PERIOD if flank else _attack_period(n)})
         if _shot_speed(n):
             view["shotSpeed"] = _shot_speed(n)
+    if _melee_damage(n) != 10:
+        view["meleeDamage"] = _melee_damage(n)
+    if len(view) > 1:
         comps.append(view)
 
 
