@@ -10,8 +10,9 @@
 /// and capsules as eight-sided prisms; a mesh collider with `points` as the box around them) and
 /// every `MeshFilter` mesh. Left out: objects that are not active, colliders whose nearest
 /// Rigidbody (on the object or above it) is not kinematic, and anything on or under an object
-/// that carries a NavMeshAgent or a NavMeshObstacle (those move or go away; obstacles carve the
-/// mesh instead, below). Surfaces up to `maxSlope` are walkable; steps up to `maxClimb` are
+/// that carries a NavMeshAgent, a NavMeshObstacle (those move or go away; obstacles carve the
+/// mesh instead, below) or a NavMeshIgnore (what happens to stand still while the mesh is made
+/// but is no part of the ground, such as a player waiting at the start). Surfaces up to `maxSlope` are walkable; steps up to `maxClimb` are
 /// climbed; the mesh keeps `agentRadius` away from walls and needs `agentHeight` of clearance.
 /// The mesh lies on the surfaces it was built from, or up to `cellHeight` above them (exactly on
 /// those at whole multiples of `cellHeight`, such as a floor at 0). Building again replaces the
@@ -125,6 +126,13 @@ private:
     int slot_ = -1;            // this agent's entry in nav_
     Vector3 destination_{};
     bool stopped_ = false;
+};
+
+/// Keeps its object and everything under it out of the walkable mesh's build, whatever their
+/// layers and bodies: for what only happens to stand still while the mesh is made (a character
+/// whose body is kinematic until it starts moving would otherwise leave a hole where it stood).
+class NavMeshIgnore : public Component {
+    DRELK_COMPONENT(NavMeshIgnore, Component)
 };
 
 /// A box (in the object's local space, scaled and turned with it) that the walkable mesh goes

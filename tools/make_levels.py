@@ -486,9 +486,10 @@ def levels():
             L.enemy(kind, x, z)
         return L
 
-    # 1: learn to run and throw. One person at the end of a wide, safe road.
+    # 1: learn to run and throw. Crates to cut, one straight ahead, and one person at the end of a
+    # wide, safe road.
     L = Level("Level1", 40, width=12)
-    L.crate(-2, 10).crate(2, 18).crate(-1.5, 26)
+    L.crate(-2, 10).crate(0, 14).crate(2, 18).crate(-1.5, 26)
     L.grass(-4.5, -3, 6, 12).grass(3, 4.5, 14, 20)
     L.enemy("chaser", 0.5, 32)
     L.dress()
@@ -598,7 +599,7 @@ def levels():
     L.slider(0, 18, -3.5, 3.5).slider(0, 38, -3.5, 3.5)
     people(L, ((-3, 12), (3, 24), (-3, 32), (2, 44), (-1, 50)))
     L.slider(0, 64, -3.5, 3.5, 0.7).slider(0, 84, -3.5, 3.5, 0.6)
-    L.wall(-4, 72, w=4).wall(4, 92, w=4)
+    L.wall(-2, 72, w=5).wall(2, 92, w=5)
     people(L, ((2, 70), (-2, 90), (0, 100)), "flinger")
     people(L, ((-3, 60), (3, 76), (-3, 96), (2, 104)))
     L.slider(0, 120, -3.5, 3.5, 0.45).slider(0, 134, -3.5, 3.5, 0.45).slider(0, 150, -3.5, 3.5, 0.4)
@@ -610,16 +611,17 @@ def levels():
     out.append(L)
 
     # 9: narrow bridges over the drop, guns on the far side. First a wide bridge, then a
-    # narrower one with guns waiting beyond it, then the narrowest under fire from both sides.
+    # narrower one off to the right with guns waiting beyond it, then the narrowest, off to the
+    # left, under fire from both sides.
     L = Level("Level9", 170)
     L.bridge(0, 22, 30, width=4.5)
     people(L, ((2, 12), (0, 36)))
     L.crate(-3, 8).crate(3, 8).grass(-5, 5, 44, 47)
-    L.bridge(0, 66, 78, width=3)
+    L.bridge(1.5, 66, 78, width=3)
     L.enemy("shooter", -3, 84).enemy("shooter", 3, 88)
     people(L, ((2, 58), (0, 82), (-3, 92)))
     L.post(-4, 80).post(4, 80)
-    L.bridge(0, 118, 130, width=2.5)
+    L.bridge(-1.5, 118, 130, width=2.5)
     L.enemy("shooter", -3, 136).enemy("shooter", 3, 140).enemy("shooter", 0, 160)
     people(L, ((-2, 110), (0, 134), (-3, 148), (3, 152), (0, 166)))
     L.post(-4, 132).post(4, 132).grass(-5, 5, 144, 147)
@@ -627,12 +629,14 @@ def levels():
     out.append(L)
 
     # 10: a tank, blocks with riders, barrels that blow up. First barrels and a block, then
-    # blocks among barrels with a gun beside them, then the tank at the end of a barrel field.
+    # blocks among barrels with a gun beside them between low walls across the middle, then the
+    # tank at the end of a barrel field.
     L = Level("Level10", 180)
     L.block(-3, 26).explosive(-2, 34).explosive(2, 35)
     people(L, ((3, 14), (2, 40)))
     L.crate(-4, 10).post(4, 18)
-    L.block(-3, 62).block(3, 80).explosive(0, 70).explosive(-2, 88).explosive(2, 89)
+    L.wall(0, 52, w=5).block(-3, 62).block(3, 80).explosive(0, 70).explosive(-2, 88).explosive(2, 89)
+    L.wall(0, 100, w=5)
     L.enemy("shooter", 4, 84)
     people(L, ((-3, 74),))
     L.tank(0, 176).block(-3, 120).block(3, 136)
@@ -668,10 +672,10 @@ def levels():
     L = Level("Boss3", 190, boss=True)
     L.grass(-5, 5, 14, 24, step=1.6)
     people(L, ((0, 12), (-3, 20), (3, 28), (-2, 36), (2, 42)))
-    L.heli(0, 86, height=5).pillar(-2.5, 66).pillar(2.5, 80).grass(-5, 5, 70, 76, step=1.6)
+    L.heli(0, 86, height=5).pillar(0, 66, 2.4).pillar(0, 80, 2.4).grass(-5, 5, 70, 76, step=1.6)
     L.enemy("shooter", 4, 74)
     people(L, ((-3, 58), (3, 64), (0, 72), (-3, 84), (2, 92), (-1, 100)))
-    L.heli(-3, 150, height=5).heli(3, 166, height=5).pillar(-2.5, 132).pillar(2.5, 146)
+    L.heli(-3, 150, height=5).heli(3, 166, height=5).pillar(0, 132, 2.4).pillar(0, 146, 2.4)
     L.enemy("shooter", -4, 140)
     people(L, ((0, 120), (-3, 126), (3, 134), (-2, 142), (2, 152), (-3, 158), (3, 164), (0, 172), (-2, 180),
                 (2, 186), (0, 192)))
@@ -705,10 +709,10 @@ def levels():
     # 14: turrets on both sides and barrels in the middle. First one turret and barrels, then
     # turrets from either side with a thrower, then three turrets close together.
     L = Level("Level14", 200)
-    L.turret(-4.5, 40, 150).explosive(-1, 22).explosive(1, 23).wall(3, 14, w=4)
+    L.turret(-4.5, 40, 150).explosive(-1, 22).explosive(1, 23).wall(2, 14, w=5)
     people(L, ((0, 12), (-3, 20), (3, 30), (-2, 38)))
     L.turret(4.5, 78, 210).turret(-4.5, 100, 150)
-    L.explosive(-1, 64).explosive(1, 65).explosive(-1, 88).explosive(1, 89).wall(-3, 72, w=4)
+    L.explosive(-1, 64).explosive(1, 65).explosive(-1, 88).explosive(1, 89).wall(-2, 72, w=5)
     L.enemy("thrower", 3, 70)
     people(L, ((-3, 56), (-2, 76), (3, 84), (2, 102)))
     L.turret(-4.5, 150, 150).turret(4.5, 165, 210).turret(-4.5, 182, 150)
@@ -717,7 +721,7 @@ def levels():
     L.enemy("thrower", 3, 144).enemy("thrower", -3, 176)
     people(L, ((0, 126), (-3, 132), (3, 140), (-2, 150), (3, 160), (-3, 168), (2, 180), (0, 188), (-2, 196),
                 (2, 202)))
-    L.wall(3, 130, w=4).wall(-3, 160, w=4)
+    L.wall(2, 130, w=5).wall(-2, 160, w=5)
     L.dress()
     out.append(L)
 
@@ -901,6 +905,12 @@ def _shot_speed(n):
     return 0 if n < 5 else round(min(21.0, 18.0 + 0.25 * (n - 5)), 2)
 
 
+def _melee_damage(n):
+    """What a person's blow costs once it has reached the hero: the template's 10 until level 9,
+    then 12, so a hero who stands is beaten down within a few seconds more of its arrival."""
+    return 10 if n < 10 else 12
+
+
 def _gun_interval(n):
     return round(max(2.0, 3.0 - 0.06 * max(0, n - 3)), 2)
 
@@ -921,15 +931,20 @@ def _free_for_a_person(L, x, z, clear=1.5):
 
 
 def _toughen(L, o, n):
-    """The level's pace on one placed person: speed, and for a gunner its range and rate."""
+    """The level's pace on one placed person: speed, the cost of its blow, and for a gunner its
+    range and rate."""
     comps = o.setdefault("components", [])
     comps.append({"type": "NavMeshAgent", "speed": _chase_speed(n)})
+    view = {"type": "EnemyView"}
     if o["template"] == "EnemyShooter":
         flank = o.pop("flank", False)
-        view = {"type": "EnemyView", "shootRange": FLANK_RANGE if flank else _shoot_range(n),
-                "attackPeriod": FLANK_PERIOD if flank else _attack_period(n)}
+        view.update({"shootRange": FLANK_RANGE if flank else _shoot_range(n),
+                     "attackPeriod": FLANK_PERIOD if flank else _attack_period(n)})
         if _shot_speed(n):
             view["shotSpeed"] = _shot_speed(n)
+    if _melee_damage(n) != 10:
+        view["meleeDamage"] = _melee_damage(n)
+    if len(view) > 1:
         comps.append(view)
 
 

@@ -162,10 +162,11 @@ void AddCollider(const Collider& c, const Matrix4x4& pose, GeometryWriter& w) {
     }
 }
 
-// `excluded`: under an agent or obstacle; `body`: the nearest Rigidbody at or above `g`.
+// `excluded`: under an agent, an obstacle or an ignore mark; `body`: the nearest Rigidbody at or above `g`.
 void Gather(const GameObject& g, int layerMask, bool excluded, const Rigidbody* body, GeometryWriter& w) {
     if (!g.activeInHierarchy()) return;
-    excluded = excluded || g.GetComponent<NavMeshAgent>() || g.GetComponent<NavMeshObstacle>();
+    excluded = excluded || g.GetComponent<NavMeshAgent>() || g.GetComponent<NavMeshObstacle>() ||
+               g.GetComponent<NavMeshIgnore>();
     if (const Rigidbody* own = g.GetComponent<Rigidbody>()) body = own;
     const bool moves = body && !body->isKinematic;
     if (!excluded && !moves && OnLayer(layerMask, g.layer())) {

@@ -3,5 +3,5 @@
 #include "platform/navigation.h"
 
 namespace drelk {
-void RegisterNavTypes(Registry& registry) { registry.AddTypes<NavMeshAgent, NavMeshObstacle>(); }
+void RegisterNavTypes(Registry& registry) { registry.AddTypes<NavMeshAgent, NavMeshObstacle, NavMeshIgnore>(); }
 }  // namespace drelk

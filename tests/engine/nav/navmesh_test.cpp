@@ -109,6 +109,16 @@ const WallCase kWallCases[] = {
          g.AddComponent<NavMeshObstacle>()->SetEnabled(false);
      },
      false},
+    {"collider and mesh under an object marked to stay out (a kinematic body, as a waiting player's)",
+     [](GameObject& g) {
+         GameObject* player = CreateGameObject("player");
+         player->AddComponent<Rigidbody>()->isKinematic = true;
+         player->AddComponent<NavMeshIgnore>();
+         g.transform()->SetParent(player->transform());
+         AddBoxCollider(g, {16, 2, 1});
+         g.AddComponent<MeshFilter>()->mesh = BoxMesh({16, 2, 1});
+     },
+     false},
     {"sphere collider",
      [](GameObject& g) {
          g.transform()->SetPosition({0, 1, 0});

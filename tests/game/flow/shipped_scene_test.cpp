@@ -4,6 +4,8 @@
 #include "app/session.h"
 #include "flow_fixture.h"
 #include "game/flow/LevelFailFinishAnimation.h"
+#include "game/player/PlayerController.h"
+#include "platform/navigation.h"
 
 namespace drelk::flowtest {
 namespace {
@@ -87,6 +89,25 @@ TEST_F(ShippedSceneTest, ALossBringsTheGameOverPageAtOnce) {
     Controller::self()->levelController->OnLevelFinish(false);
     EXPECT_EQ(CurrentPage(), "GameOverPage");
     EXPECT_FALSE(Controller::self()->gameController->levelFailFinishAnimation->gameObject()->activeSelf());
+}
+
+// The people walk the level's mesh right up to a hero who waits at the start: the hero's body,
+// kinematic until play, stood there when the mesh was made and must not be taken for a wall.
+TEST_F(ShippedSceneTest, TheWalkableMeshRunsUnderTheHeroWaitingAtTheStart) {
+    ASSERT_TRUE(loaded);
+    Seconds(0.1f);
+    ASSERT_TRUE(NavMesh::HasMesh());
+    const Vector3 hero = Controller::self()->playerController->playerTransform->position();
+    for (const Vector3 off : {Vector3{0, 0, 0}, Vector3{0.5f, 0, 0}, Vector3{-0.5f, 0, 0.4f}, Vector3{0, 0, -0.8f}}) {
+        const Vector3 at{hero.x + off.x, 0, hero.z + off.z};
+        Vector3 on;
+        ASSERT_TRUE(NavMesh::SamplePosition(at, 1.0f, on)) << "off the mesh at " << at.x << ", " << at.z;
+        EXPECT_LT(std::hypot(on.x - at.x, on.z - at.z), 0.05f) << "a hole in the mesh at " << at.x << ", " << at.z;
+    }
+    // A person behind the hero walks straight up to it.
+    std::vector<Vector3> corners;
+    ASSERT_TRUE(NavMesh::CalculatePath({hero.x + 1, 0, hero.z - 3}, {hero.x, 0, hero.z}, corners));
+    EXPECT_EQ(corners.size(), 2u) << "a way round the spot where the hero stands";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The shipped hero in the shipped scene: its speed at the joystick's full travel, a bullet that
-// meets a sword in hand or a flying blade, and a finger held through the boss introduction.
+// The shipped hero in the shipped scene: its speed at the joystick's full travel, a low wall
+// across its way, a bullet that meets a sword in hand or a flying blade, and a finger held
+// through the boss introduction.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "game/flow/Controller.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GlobalData.h"
+#include "game/flow/LevelController.h"
 #include "game/flow/UI.h"
 #include "game/foundation/ObjectPool.h"
 #include "game/player/PlayerCharacterView.h"
@@ -86,6 +88,38 @@ TEST_F(ShippedPlayerTest, AtTheJoysticksFullTravelTheHeroRunsAtItsOwnSpeedAndNoF
     const float normal = Player().playerView->normalSpeed;
     EXPECT_LE(speed, normal * 1.05f);
     EXPECT_GE(speed, normal * 0.9f) << "full travel is full speed";
+    Release();
+}
+
+// Level 6's first low wall stands across the middle of the road: a hero who holds the finger
+// straight up the screen runs into it and stays there, short of its face, instead of pushing
+// through it.
+TEST_F(ShippedPlayerTest, ALowWallAcrossTheWayStopsAHeroRunningStraightAtIt) {
+    ASSERT_TRUE(Start(6));
+    const GameObject* level = Controller::self()->levelController->currentLevel();
+    ASSERT_NE(level, nullptr);
+    float face = 1e9f;
+    for (const BoxCollider* box : level->GetComponentsInChildren<BoxCollider>()) {
+        const GameObject* g = box->gameObject();
+        if (box->isTrigger || g->layer() != 0 || g->name().rfind("Wall", 0) != 0) continue;
+        const Vector3 at = g->transform()->position();
+        if (std::fabs(at.x) < box->size.x / 2 && at.z > 0) face = std::min(face, at.z - box->size.z / 2);
+    }
+    ASSERT_LT(face, 40.0f) << "level 6 has a wall across the middle of its road";
+
+    Press({540, 700});
+    Seconds(0.1f);
+    for (int y = 800; y <= 1600; y += 200) {
+        In().pointer = {540, static_cast<float>(y)};
+        Seconds(0.05f);
+    }
+    ASSERT_TRUE(Player().playerView->IsRunning);
+    Seconds(face / Player().playerView->normalSpeed + 0.5f);
+    const float stopped = HeroAt().z;
+    Seconds(0.5f);
+    ASSERT_TRUE(Player().playerView->IsRunning) << "still pushing";
+    EXPECT_LT(HeroAt().z, face - 0.3f) << "short of the wall's face at " << face;
+    EXPECT_NEAR(HeroAt().z, stopped, 0.05f) << "and stays there";
     Release();
 }
 
