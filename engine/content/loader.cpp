@@ -766,7 +766,8 @@ GameObject* ChildNamed(GameObject& obj, const std::string& name) {
 void ChangeCopy(Build& b, const json& d, GameObject& obj, const std::string& path);
 
 // One entry of "edit": a child the copy brought along, changed in place (where it stands among
-// its siblings, with its own components and children kept unless the entry changes them).
+// its siblings, with its own components and children kept unless the entry changes them). Its
+// "name" may be a path ("Body/Hips/Chest") to reach a child further down in one entry.
 void EditCopiedChild(Build& b, const json& e, GameObject& obj, const std::string& path, const std::string& where) {
     if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || e["name"].get_ref<const std::string&>().empty()) {
         b.Fail(path, where, "an edit names the copied child it changes (\"name\")");
@@ -777,9 +778,14 @@ void EditCopiedChild(Build& b, const json& e, GameObject& obj, const std::string
         b.Fail(path, where + ".template", "an edit changes a copied child; a new copy goes under \"children\"");
         return;
     }
-    GameObject* child = ChildNamed(obj, name);
+    GameObject* child = &obj;
+    for (std::size_t from = 0; child && from <= name.size();) {
+        const std::size_t to = std::min(name.find('/', from), name.size());
+        child = ChildNamed(*child, name.substr(from, to - from));
+        from = to + 1;
+    }
     if (!child) {
-        b.Fail(path, where + ".name", "the copy has no child named '" + name + "' to edit");
+        b.Fail(path, where + ".name", "the copy has no child '" + name + "' to edit");
         return;
     }
     const std::string childPath = path + "/" + name;
@@ -953,14 +959,6 @@ void CollectMentions(const json& d, const std::string& parentPath, std::vector<T
             for (const json& c : d[key]) CollectMentions(c, path, out);
 }
 
-void CollectInstanceNames(const json& d, std::vector<std::string>& out) {
-    if (!d.is_object()) return;
-    if (d.contains("template") && d["template"].is_string()) out.push_back(d["template"].get<std::string>());
-    for (const char* key : {"children", "edit"})
-        if (d.contains(key) && d[key].is_array())
-            for (const json& c : d[key]) CollectInstanceNames(c, out);
-}
-
 }  // namespace
 
 // --- loading phases ---------------------------------------------------------------------------
@@ -1090,42 +1088,24 @@ void SortDocuments(Content::Impl& im, Errors& errors) {
     }
 }
 
-/// Derive: the order templates are built in, every template after those it copies (its base,
-/// for a template derived from another, and the copies among its children), so a copy always
-/// copies a finished template. Refuses templates that copy each other in a loop.
-void OrderTemplates(Content::Impl& im, Errors& errors) {
-    std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
-    std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
-        int& s = state[n];
-        if (s == 2) return true;
-        if (s == 1) {
-            errors.push_back({im.templates[n].file, "/" + n, "template", "templates copy each other in a loop"});
-            return false;
-        }
-        s = 1;
-        std::vector<std::string> deps;
-        CollectInstanceNames(*im.templates[n].desc, deps);
-        for (const std::string& dep : deps)
-            if (im.templates.count(dep) && !visit(dep)) return false;
-        state[n] = 2;
-        im.templateOrder.push_back(n);
-        return true;
-    };
-    for (const auto& [n, e] : im.templates)
-        if (!visit(n)) break;
-}
-
-/// Derive, second half: no template may reach itself through what it copies or points at (a
-/// pool in template A that makes copies of A would copy forever once the game starts). The
-/// error names the loop, "A -> B -> A", and where it starts.
-void CheckTemplateLoops(Content::Impl& im, Errors& errors) {
-    std::map<std::string, std::vector<TemplateMention>> mentions;
+/// Every template's mentions of other templates (copies and {"template": ...} values), those
+/// naming no template left out (building names them as dangling).
+using Mentions = std::map<std::string, std::vector<TemplateMention>>;
+Mentions CollectTemplateMentions(const Content::Impl& im) {
+    Mentions mentions;
     for (const auto& [n, e] : im.templates) {
         std::vector<TemplateMention>& m = mentions[n];
         CollectMentions(*e.desc, "", m);
         m.erase(std::remove_if(m.begin(), m.end(), [&](const TemplateMention& t) { return !im.templates.count(t.target); }),
                 m.end());
     }
+    return mentions;
+}
+
+/// Derive, first: no template may reach itself through what it copies or points at (a pool in
+/// template A that makes copies of A would copy forever once the game starts). The error names
+/// the loop, "A -> B -> A", and where it starts.
+void CheckTemplateLoops(Content::Impl& im, const Mentions& mentions, Errors& errors) {
     std::map<std::string, int> state;  // 0 new, 1 on the current path, 2 done
     std::vector<const TemplateMention*> trail;
     std::vector<std::string> names;
@@ -1144,7 +1124,7 @@ void CheckTemplateLoops(Content::Impl& im, Errors& errors) {
         }
         s = 1;
         names.push_back(n);
-        for (const TemplateMention& m : mentions[n]) {
+        for (const TemplateMention& m : mentions.at(n)) {
             trail.push_back(&m);
             if (!visit(m.target)) return false;
             trail.pop_back();
@@ -1155,6 +1135,24 @@ void CheckTemplateLoops(Content::Impl& im, Errors& errors) {
     };
     for (const auto& [n, e] : im.templates)
         if (!visit(n)) break;
+}
+
+/// Derive, second: the order templates are built in, every template after those it copies (its
+/// base, for a template derived from another, and the copies among its children), so a copy
+/// always copies a finished template, and after the derived templates it points at (their roots
+/// are made when they are built). CheckTemplateLoops has refused every loop among these.
+void OrderTemplates(Content::Impl& im, const Mentions& mentions) {
+    std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
+    std::function<void(const std::string&)> visit = [&](const std::string& n) {
+        int& s = state[n];
+        if (s != 0) return;
+        s = 1;
+        for (const TemplateMention& m : mentions.at(n))
+            if (m.field == "template" || im.templates[m.target].instanceRooted) visit(m.target);
+        state[n] = 2;
+        im.templateOrder.push_back(n);
+    };
+    for (const auto& [n, e] : im.templates) visit(n);
 }
 
 /// Build: every template's objects. The roots of templates written out in full come first
@@ -1246,8 +1244,11 @@ bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& f
 
     ParseDocuments(files, im, errors_);
     if (errors_.empty()) SortDocuments(im, errors_);
-    if (errors_.empty()) OrderTemplates(im, errors_);
-    if (errors_.empty()) CheckTemplateLoops(im, errors_);
+    if (errors_.empty()) {
+        const Mentions mentions = CollectTemplateMentions(im);
+        CheckTemplateLoops(im, mentions, errors_);
+        if (errors_.empty()) OrderTemplates(im, mentions);
+    }
     if (errors_.empty()) BuildTemplates(world, im, errors_);
     if (errors_.empty()) CheckScenes(world, im, errors_);
 
