@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,7 @@
 
 namespace drelk {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 using A = EngineAccess;
 
 std::string ContentError::Format() const { return FormatFault(file, objectPath, field, message); }
@@ -157,6 +158,17 @@ struct Content::Impl {
     std::map<int, SceneEntry> scenes;
     std::string folder;                          // files named by fields are read from here
     std::map<std::string, std::string> checked;  // file -> problem ("" when good)
+    // Component types by name, as found in the registry (a registry lookup walks every type;
+    // content names a few dozen types tens of thousands of times).
+    std::unordered_map<std::string, const TypeInfo*> types;
+
+    const TypeInfo* FindType(const std::string& name) {
+        const auto it = types.find(name);
+        if (it != types.end()) return it->second;
+        const TypeInfo* t = Registry::Global().Find(name);
+        types.emplace(name, t);
+        return t;
+    }
 };
 
 namespace {
@@ -171,7 +183,7 @@ struct Build {
     bool asTemplate = false;
     std::vector<ContentError>* errors = nullptr;  // null once content is known good
 
-    std::map<std::string, GameObject*> paths;  // "Root/Child" -> object
+    std::unordered_map<std::string, GameObject*> paths;  // "Root/Child" -> object
     struct FieldWork {
         const json* desc;
         RefBase component;
@@ -261,7 +273,7 @@ Component* ResolveComponent(Build& b, const json& v, const TypeInfo* fieldType, 
     const TypeInfo* want = fieldType;
     if (v.contains("component")) {
         const json& c = v["component"];
-        const TypeInfo* named = c.is_string() ? Registry::Global().Find(c.get<std::string>()) : nullptr;
+        const TypeInfo* named = c.is_string() ? b.impl.FindType(c.get<std::string>()) : nullptr;
         if (!named) {
             b.Fail(path, field, "unknown component type " + (c.is_string() ? "'" + c.get<std::string>() + "'" : TypeOf(c)));
             ok = false;
@@ -434,7 +446,7 @@ bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& 
         Component* comp = nullptr;
         if (e.contains("component")) {
             const json& c = e["component"];
-            const TypeInfo* t = c.is_string() ? Registry::Global().Find(c.get<std::string>()) : nullptr;
+            const TypeInfo* t = c.is_string() ? b.impl.FindType(c.get<std::string>()) : nullptr;
             if (!t) {
                 b.Fail(path, f + ".component", "unknown component type");
                 allOk = false;
@@ -689,7 +701,7 @@ void CreateComponents(Build& b, const json& d, GameObject& obj, const std::strin
             continue;
         }
         const std::string typeName = cd["type"].get<std::string>();
-        const TypeInfo* type = Registry::Global().Find(typeName);
+        const TypeInfo* type = b.impl.FindType(typeName);
         if (!type) {
             b.Fail(path, where + ".type", "unknown component type '" + typeName + "'");
             continue;
@@ -814,8 +826,11 @@ void ChangeCopy(Build& b, const json& d, GameObject& obj, const std::string& pat
             }
             // Its paths go with it, so a child added under the same name takes them.
             const std::string gone = path + "/" + child->name();
-            for (auto it = b.paths.lower_bound(gone); it != b.paths.end() && it->first.compare(0, gone.size(), gone) == 0;)
-                it = it->first.size() == gone.size() || it->first[gone.size()] == '/' ? b.paths.erase(it) : std::next(it);
+            for (auto it = b.paths.begin(); it != b.paths.end();) {
+                const std::string& p = it->first;
+                const bool under = p.compare(0, gone.size(), gone) == 0 && (p.size() == gone.size() || p[gone.size()] == '/');
+                it = under ? b.paths.erase(it) : std::next(it);
+            }
             DestroyImmediate(child);
         }
     }
@@ -824,6 +839,20 @@ void ChangeCopy(Build& b, const json& d, GameObject& obj, const std::string& pat
         if (!list.is_array()) b.Fail(path, "edit", "expected a list of edits to copied children, got " + TypeOf(list));
         for (std::size_t i = 0; list.is_array() && i < list.size(); ++i)
             EditCopiedChild(b, list[i], obj, path, "edit[" + std::to_string(i) + "]");
+    }
+}
+
+// Records the path of every object under `g` (whose own path is `path`; restored on return),
+// depth first in child order; a path already taken keeps its first object.
+void IndexCopy(Build& b, GameObject& g, std::string& path) {
+    const std::size_t mark = path.size();
+    const Transform* t = g.transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+        GameObject& c = *t->GetChild(i)->gameObject();
+        path.append(1, '/').append(c.name());
+        b.paths.emplace(path, &c);
+        IndexCopy(b, c, path);
+        path.resize(mark);
     }
 }
 
@@ -878,18 +907,11 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
     } else if (!obj) {
         obj = b.NewObject(name, parent);
     }
-    if (!b.paths.count(path)) b.paths[path] = obj;
+    b.paths.emplace(path, obj);
     if (instance) {
         // Paths into the copy's subtree, so content can point inside it.
-        std::function<void(GameObject&, const std::string&)> index = [&](GameObject& g, const std::string& p) {
-            for (int i = 0; i < g.transform()->childCount(); ++i) {
-                GameObject& c = *g.transform()->GetChild(i)->gameObject();
-                const std::string cp = p + "/" + c.name();
-                if (!b.paths.count(cp)) b.paths[cp] = &c;
-                index(c, cp);
-            }
-        };
-        index(*obj, path);
+        std::string p = path;
+        IndexCopy(b, *obj, p);
     }
     ApplyObjectProps(b, d, *obj, path);
     CreateComponents(b, d, *obj, path, instance, precreated != nullptr);
@@ -928,35 +950,45 @@ struct TemplateMention {
     std::string field;       // "Type.field" or "template" for a copy
 };
 
-// Every {"template": name} value inside a component's field value.
-void CollectValueMentions(const json& v, const std::string& objectPath, const std::string& field,
+// Every {"template": name} value inside a component's field value (of component `type`, field
+// `key`).
+void CollectValueMentions(const json& v, const std::string& objectPath, const std::string& type, const std::string& key,
                           std::vector<TemplateMention>& out) {
     if (v.is_object()) {
-        if (const auto t = v.find("template"); t != v.end() && t->is_string()) out.push_back({t->get<std::string>(), objectPath, field});
-        for (auto it = v.begin(); it != v.end(); ++it) CollectValueMentions(it.value(), objectPath, field, out);
+        if (const auto t = v.find("template"); t != v.end() && t->is_string())
+            out.push_back({t->get<std::string>(), objectPath, type + "." + key});
+        for (auto it = v.begin(); it != v.end(); ++it) CollectValueMentions(it.value(), objectPath, type, key, out);
     } else if (v.is_array()) {
-        for (const json& e : v) CollectValueMentions(e, objectPath, field, out);
+        for (const json& e : v) CollectValueMentions(e, objectPath, type, key, out);
     }
 }
 
-// Every template a node's subtree copies or refers to.
-void CollectMentions(const json& d, const std::string& parentPath, std::vector<TemplateMention>& out) {
+// Every template a node's subtree copies or refers to; `path` is the parent's path (restored
+// on return).
+void CollectMentions(const json& d, std::string& path, std::vector<TemplateMention>& out) {
     if (!d.is_object()) return;
-    std::string name;
-    if (d.contains("name") && d["name"].is_string()) name = d["name"].get<std::string>();
-    else if (d.contains("template") && d["template"].is_string()) name = d["template"].get<std::string>();
-    const std::string path = parentPath + "/" + name;
-    if (d.contains("template") && d["template"].is_string()) out.push_back({d["template"].get<std::string>(), path, "template"});
-    if (d.contains("components") && d["components"].is_array())
-        for (const json& c : d["components"]) {
+    const std::size_t mark = path.size();
+    const auto name = d.find("name");
+    const auto copied = d.find("template");
+    const bool copy = copied != d.end() && copied->is_string();
+    path += '/';
+    if (name != d.end() && name->is_string()) path += name->get_ref<const std::string&>();
+    else if (copy) path += copied->get_ref<const std::string&>();
+    if (copy) out.push_back({copied->get<std::string>(), path, "template"});
+    if (const auto list = d.find("components"); list != d.end() && list->is_array())
+        for (const json& c : *list) {
             if (!c.is_object()) continue;
-            const std::string type = c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "?";
-            for (auto it = c.begin(); it != c.end(); ++it)
-                if (it.key() != "type" && it.key() != "enabled") CollectValueMentions(it.value(), path, type + "." + it.key(), out);
+            std::string type;
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                if (!it->is_structured() || it.key() == "type" || it.key() == "enabled") continue;
+                if (type.empty()) type = c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "?";
+                CollectValueMentions(it.value(), path, type, it.key(), out);
+            }
         }
     for (const char* key : {"children", "edit"})
-        if (d.contains(key) && d[key].is_array())
-            for (const json& c : d[key]) CollectMentions(c, path, out);
+        if (const auto list = d.find(key); list != d.end() && list->is_array())
+            for (const json& c : *list) CollectMentions(c, path, out);
+    path.resize(mark);
 }
 
 }  // namespace
@@ -1095,7 +1127,8 @@ Mentions CollectTemplateMentions(const Content::Impl& im) {
     Mentions mentions;
     for (const auto& [n, e] : im.templates) {
         std::vector<TemplateMention>& m = mentions[n];
-        CollectMentions(*e.desc, "", m);
+        std::string path;
+        CollectMentions(*e.desc, path, m);
         m.erase(std::remove_if(m.begin(), m.end(), [&](const TemplateMention& t) { return !im.templates.count(t.target); }),
                 m.end());
     }
