@@ -165,7 +165,9 @@ TEST_F(ContentDerive, ADerivedTemplateIsACopyOfItsBaseWithItsChanges) {
         // A copy made in play is the derived template, with its references in the copy.
         GameObject* copy = Instantiate(kind);
         EXPECT_EQ(Part(copy, 0)->target.get() == nullptr, Part(kind, 0)->target.get() == nullptr);
-        if (Part(kind, 0)->target) EXPECT_EQ(Part(copy, 0)->target->transform()->root(), copy->transform());
+        if (Part(kind, 0)->target) {
+            EXPECT_EQ(Part(copy, 0)->target->transform()->root(), copy->transform());
+        }
     }
     world.MakeCurrent();
 }
