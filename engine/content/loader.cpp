@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -666,11 +666,13 @@ bool AssignListField(Build& b, const FieldInfo& f, void* at, const json& v, cons
 
 // --- objects ----------------------------------------------------------------------------------
 
-const std::set<std::string>& ObjectKeys() {
-    static const std::set<std::string> keys = {"name",       "tag",      "layer",    "active",
-                                               "position",   "rotation", "scale",    "components",
-                                               "children",   "template", "edit",     "remove"};
-    return keys;
+// The keys an object description may have (every object has a few: a short list beats a tree).
+bool IsObjectKey(const std::string& key) {
+    static constexpr std::string_view kKeys[] = {"name",  "components", "children", "position", "rotation", "scale",
+                                                 "template", "tag",    "layer",    "active",   "edit",     "remove"};
+    for (const std::string_view k : kKeys)
+        if (key == k) return true;
+    return false;
 }
 
 void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated);
@@ -802,7 +804,7 @@ void EditCopiedChild(Build& b, const json& e, GameObject& obj, const std::string
     }
     const std::string childPath = path + "/" + name;
     for (auto it = e.begin(); it != e.end(); ++it)
-        if (!ObjectKeys().count(it.key())) b.Fail(childPath, it.key(), "unknown key '" + it.key() + "'");
+        if (!IsObjectKey(it.key())) b.Fail(childPath, it.key(), "unknown key '" + it.key() + "'");
     ApplyObjectProps(b, e, *child, childPath);
     CreateComponents(b, e, *child, childPath, true, false);
     ChangeCopy(b, e, *child, childPath);
@@ -886,7 +888,7 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
         return;
     }
     for (auto it = d.begin(); it != d.end(); ++it)
-        if (!ObjectKeys().count(it.key())) b.Fail(path, it.key(), "unknown key '" + it.key() + "'");
+        if (!IsObjectKey(it.key())) b.Fail(path, it.key(), "unknown key '" + it.key() + "'");
 
     GameObject* obj = precreated;
     if (!obj && instance) {
