@@ -196,6 +196,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 enum class FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 };
+DRELK_CONTENT_ENUM(FogMode, Linear, Exponential, ExponentialSquared)
 
 namespace RenderSettings {
 /// Light every surface gets whatever way it faces (default 0.45 grey).
@@ -235,6 +236,7 @@ struct Ray {
 };
 
 enum class CameraClearFlags { SolidColor = 0, Depth = 1, Nothing = 2 };
+DRELK_CONTENT_ENUM(CameraClearFlags, SolidColor, Depth, Nothing)
 
 /// Looks along its object's forward (+Z) axis with its up (+Y) axis up. Perspective by default
 /// (vertical field of view in degrees); orthographic shows `orthographicSize` metres above and
@@ -446,7 +448,9 @@ public:
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+DRELK_CONTENT_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
 enum class TextAlignment { Left, Center, Right };
+DRELK_CONTENT_ENUM(TextAlignment, Left, Center, Right)
 
 /// Text in the object's XY plane, reading along +X with +Y up (face the camera with the object's
 /// forward pointing away from it), drawn with DejaVu Sans. `characterSize` is the height of one
@@ -530,6 +534,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 enum class ParticleShape { Sphere = 0, Hemisphere = 1, Cone = 2, Circle = 3, Point = 4 };
+DRELK_CONTENT_ENUM(ParticleShape, Sphere, Hemisphere, Cone, Circle, Point)
 enum class ParticleStopBehavior { StopEmitting, StopEmittingAndClear };
 
 /// Emits camera-facing particles into world space (moving the emitter leaves live particles

@@ -73,6 +73,7 @@ struct Rect {
 // ---------------------------------------------------------------------------------------------
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1 };
+DRELK_CONTENT_ENUM(RenderMode, ScreenSpaceOverlay, ScreenSpaceCamera)
 
 /// The root of a UI tree: its own rectangle is the whole screen (in canvas units).
 /// A camera canvas (`renderMode` 1) names the camera's object in `worldCamera`; it draws after
@@ -102,6 +103,7 @@ public:
 };
 
 enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+DRELK_CONTENT_ENUM(ScaleMode, ConstantPixelSize, ScaleWithScreenSize)
 
 /// Decides its canvas's scale. With screen size: the scale blends the width ratio and the height
 /// ratio to the reference resolution logarithmically, `match` 0 = width only, 1 = height only:
@@ -242,7 +244,9 @@ private:
 };
 
 enum class ImageType { Simple = 0, Sliced = 1, Filled = 3 };
+DRELK_CONTENT_ENUM(ImageType, Simple, Sliced, Filled)
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
+DRELK_CONTENT_ENUM(FillMethod, Horizontal, Vertical, Radial360)
 
 /// A sprite (or a plain colour without one) stretched over the rectangle. Sliced keeps the
 /// sprite's corners (its `border`) at their size and stretches the middle (rounded panels).
@@ -411,6 +415,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 enum class MovementType { Unrestricted = 0, Clamped = 2 };
+DRELK_CONTENT_ENUM(MovementType, Unrestricted, Clamped)
 
 /// Drags its `content` rectangle with the finger along the allowed axes: the content's
 /// anchoredPosition moves by the pointer's movement in canvas units. No inertia: it stops when
@@ -449,6 +454,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 enum class GridConstraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
+DRELK_CONTENT_ENUM(GridConstraint, Flexible, FixedColumnCount, FixedRowCount)
 
 /// Places the active child rectangles in a grid of `cellSize` cells `spacing` apart, row by row
 /// from the upper-left, inside the padding; the block of
@@ -488,6 +494,7 @@ private:
 };
 
 enum class FitMode { Unconstrained = 0, PreferredSize = 2 };
+DRELK_CONTENT_ENUM(FitMode, Unconstrained, PreferredSize)
 
 /// Sizes its rectangle to the preferred size of the layout group (or Text) on its object, per
 /// axis. Runs before the grid places the children.

@@ -1060,9 +1060,25 @@ def with_pickups(L):
     return doc
 
 
+def dumps(v, level=0):
+    """JSON one value a line, except that a list of numbers or names stands on one line, and so
+    does any value that fits in 100 columns (a position, a small component, a reference)."""
+    if isinstance(v, list) and not any(isinstance(x, (dict, list)) for x in v):
+        return json.dumps(v)
+    if level + len(json.dumps(v)) <= 100:
+        return json.dumps(v)
+    pad, inner = " " * level, " " * (level + 1)
+    if isinstance(v, list):
+        return "[\n" + ",\n".join(inner + dumps(x, level + 1) for x in v) + "\n" + pad + "]"
+    if isinstance(v, dict):
+        items = (inner + json.dumps(k) + ": " + dumps(x, level + 1) for k, x in v.items())
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    return json.dumps(v)
+
+
 def render():
     doc = {"templates": [with_pickups(difficulty(L, n)) for n, L in enumerate(levels(), 1)]}
-    return json.dumps(doc, indent=1) + "\n"
+    return dumps(doc) + "\n"
 
 
 def main(argv):

@@ -37,10 +37,12 @@ struct ContentMap {
     std::map<std::string, std::string> templateFile;  // template name -> "templates/pages.json"
     std::map<std::string, std::string> copyOf;        // object path -> template name
 
-    void Copies(const nlohmann::json& o, const std::string& parent) {
+    // A template derived from another (its root names a base) is a kind of its own: what the
+    // allow list grants the base does not cover it, so its root is not taken for a copy.
+    void Copies(const nlohmann::json& o, const std::string& parent, bool derivedRoot = false) {
         if (!o.is_object() || !o.contains("name") || !o["name"].is_string()) return;
         const std::string path = parent + "/" + o["name"].get<std::string>();
-        if (o.contains("template") && o["template"].is_string()) copyOf[path] = o["template"].get<std::string>();
+        if (!derivedRoot && o.contains("template") && o["template"].is_string()) copyOf[path] = o["template"].get<std::string>();
         if (o.contains("children") && o["children"].is_array())
             for (const nlohmann::json& c : o["children"]) Copies(c, path);
     }
@@ -59,7 +61,7 @@ struct ContentMap {
                     if (list == std::string("templates") && t.is_object() && t.contains("name") &&
                         t["name"].is_string())
                         templateFile[t["name"].get<std::string>()] = file;
-                    Copies(t, "");
+                    Copies(t, "", list == std::string("templates"));
                 }
             }
         }

@@ -8,19 +8,21 @@
 namespace drelk {
 
 namespace {
-struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
-    explicit KeepErrorSax(nlohmann::json& out) : json_sax_dom_parser(out, false) {}
+template <class Json>
+struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<Json> {
+    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit KeepErrorSax(Json& out) : Dom(out, false) {}
     // Depth is counted as the parser goes: stopping here keeps every later walk over the
     // document (all recursive) within the stack.
-    bool start_object(std::size_t n) { return Deeper() && json_sax_dom_parser::start_object(n); }
-    bool start_array(std::size_t n) { return Deeper() && json_sax_dom_parser::start_array(n); }
+    bool start_object(std::size_t n) { return Deeper() && Dom::start_object(n); }
+    bool start_array(std::size_t n) { return Deeper() && Dom::start_array(n); }
     bool end_object() {
         --depth;
-        return json_sax_dom_parser::end_object();
+        return Dom::end_object();
     }
     bool end_array() {
         --depth;
-        return json_sax_dom_parser::end_array();
+        return Dom::end_array();
     }
     bool Deeper() {
         if (++depth <= kMaxJsonDepth) return true;
@@ -38,6 +40,19 @@ struct KeepErrorSax : nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
     int depth = 0;
     bool tooDeep = false;
 };
+
+template <class Json>
+bool Parse(const std::string& text, Json& out, std::string& error) {
+    KeepErrorSax<Json> sax(out);
+    if (Json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true)) return true;
+    out = Json();
+    if (sax.tooDeep) {
+        error = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+        return false;
+    }
+    error = sax.error.empty() ? "malformed JSON" : "malformed JSON: " + sax.error;
+    return false;
+}
 }  // namespace
 
 std::string FormatFault(const std::string& file, const std::string& objectPath, const std::string& field,
@@ -94,16 +109,10 @@ bool ReadJsonFolder(const std::string& dir, bool missingIsEmpty, std::map<std::s
     return ok;
 }
 
-bool ParseJson(const std::string& text, nlohmann::json& out, std::string& error) {
-    KeepErrorSax sax(out);
-    if (nlohmann::json::sax_parse(text, &sax, nlohmann::detail::input_format_t::json, true, true)) return true;
-    out = nlohmann::json();
-    if (sax.tooDeep) {
-        error = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
-        return false;
-    }
-    error = sax.error.empty() ? "malformed JSON" : "malformed JSON: " + sax.error;
-    return false;
+bool ParseJson(const std::string& text, nlohmann::json& out, std::string& error) { return Parse(text, out, error); }
+
+bool ParseJson(const std::string& text, nlohmann::ordered_json& out, std::string& error) {
+    return Parse(text, out, error);
 }
 
 }  // namespace drelk

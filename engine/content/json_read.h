@@ -40,5 +40,9 @@ struct JsonFolderProblem {
 /// parser's text without its internal error code), or a note that the document is nested more
 /// than kMaxJsonDepth levels deep.
 [[nodiscard]] bool ParseJson(const std::string& text, nlohmann::json& out, std::string& error);
+/// The same into a document that keeps each object's keys in file order, in one block per
+/// object (the content loader's: a few keys an object, parsed and freed with far fewer
+/// allocations than one tree node a key).
+[[nodiscard]] bool ParseJson(const std::string& text, nlohmann::ordered_json& out, std::string& error);
 
 }  // namespace drelk

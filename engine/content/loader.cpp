@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,7 @@
 
 namespace drelk {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 using A = EngineAccess;
 
 std::string ContentError::Format() const { return FormatFault(file, objectPath, field, message); }
@@ -157,6 +158,17 @@ struct Content::Impl {
     std::map<int, SceneEntry> scenes;
     std::string folder;                          // files named by fields are read from here
     std::map<std::string, std::string> checked;  // file -> problem ("" when good)
+    // Component types by name, as found in the registry (a registry lookup walks every type;
+    // content names a few dozen types tens of thousands of times).
+    std::unordered_map<std::string, const TypeInfo*> types;
+
+    const TypeInfo* FindType(const std::string& name) {
+        const auto it = types.find(name);
+        if (it != types.end()) return it->second;
+        const TypeInfo* t = Registry::Global().Find(name);
+        types.emplace(name, t);
+        return t;
+    }
 };
 
 namespace {
@@ -171,7 +183,7 @@ struct Build {
     bool asTemplate = false;
     std::vector<ContentError>* errors = nullptr;  // null once content is known good
 
-    std::map<std::string, GameObject*> paths;  // "Root/Child" -> object
+    std::unordered_map<std::string, GameObject*> paths;  // "Root/Child" -> object
     struct FieldWork {
         const json* desc;
         RefBase component;
@@ -261,7 +273,7 @@ Component* ResolveComponent(Build& b, const json& v, const TypeInfo* fieldType, 
     const TypeInfo* want = fieldType;
     if (v.contains("component")) {
         const json& c = v["component"];
-        const TypeInfo* named = c.is_string() ? Registry::Global().Find(c.get<std::string>()) : nullptr;
+        const TypeInfo* named = c.is_string() ? b.impl.FindType(c.get<std::string>()) : nullptr;
         if (!named) {
             b.Fail(path, field, "unknown component type " + (c.is_string() ? "'" + c.get<std::string>() + "'" : TypeOf(c)));
             ok = false;
@@ -434,7 +446,7 @@ bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& 
         Component* comp = nullptr;
         if (e.contains("component")) {
             const json& c = e["component"];
-            const TypeInfo* t = c.is_string() ? Registry::Global().Find(c.get<std::string>()) : nullptr;
+            const TypeInfo* t = c.is_string() ? b.impl.FindType(c.get<std::string>()) : nullptr;
             if (!t) {
                 b.Fail(path, f + ".component", "unknown component type");
                 allOk = false;
@@ -471,8 +483,44 @@ bool ReadEventList(Build& b, const json& v, EventList& list, const std::string& 
     return allOk;
 }
 
-bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* at, const json& v, const std::string& path,
-                 const std::string& field) {
+// "A, B or C": an enum's names, for messages.
+std::string NamesText(const std::vector<EnumName>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += i + 1 == names.size() ? " or " : ", ";
+        out += names[i].name;
+    }
+    return out;
+}
+
+// An enum field's value: one of its names, or the number of one of them. Anything else is
+// refused with the names, so a typo in content says what it could have been.
+bool AssignEnum(Build& b, const std::vector<EnumName>& names, int& out, const json& v, const std::string& path,
+                const std::string& field) {
+    if (v.is_string()) {
+        const std::string& name = v.get_ref<const std::string&>();
+        for (const EnumName& n : names)
+            if (name == n.name) {
+                out = n.value;
+                return true;
+            }
+        b.Fail(path, field, "unknown name '" + name + "': the names are " + NamesText(names));
+        return false;
+    }
+    int n = 0;
+    if (IntIn(v, INT32_MIN, INT32_MAX, n))
+        for (const EnumName& e : names)
+            if (e.value == n) {
+                out = n;
+                return true;
+            }
+    b.Fail(path, field,
+           NumberProblem(v, "expected " + NamesText(names) + " (or its number), got " + (v.is_number() ? v.dump() : TypeOf(v))));
+    return false;
+}
+
+bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), const std::vector<EnumName>* names, void* at,
+                 const json& v, const std::string& path, const std::string& field) {
     auto wrong = [&] {
         b.Fail(path, field, NumberProblem(v, std::string("expected ") + FieldKindName(kind) + ", got " + TypeOf(v)));
         return false;
@@ -483,6 +531,7 @@ bool AssignValue(Build& b, FieldKind kind, const TypeInfo* (*refType)(), void* a
             *static_cast<bool*>(at) = v.get<bool>();
             return true;
         case FieldKind::Int: {
+            if (names) return AssignEnum(b, *names, *static_cast<int*>(at), v, path, field);
             if (!v.is_number_integer()) return wrong();
             const long long n = v.is_number_unsigned() && v.get<unsigned long long>() > 0x7fffffffULL
                                     ? (1LL << 40)
@@ -586,7 +635,7 @@ bool AssignField(Build& b, Component& c, const FieldInfo& f, const json& v, cons
         // A pool whose prefab is its own object (or one that holds it) copies the copy as soon as
         // the copy wakes, until the stack runs out.
         const bool ok = f.kind == FieldKind::List ? AssignListField(b, f, at, v, path, field)
-                                                  : AssignValue(b, f.kind, f.refType, at, v, path, field);
+                                                  : AssignValue(b, f.kind, f.refType, f.enumNames, at, v, path, field);
         if (!ok) return false;
         bool self = false;
         f.forEachRef(c, [&](RefBase& r) {
@@ -596,7 +645,7 @@ bool AssignField(Build& b, Component& c, const FieldInfo& f, const json& v, cons
         if (self) b.Fail(path, field, "names its own object or one that holds it: each copy would copy itself again");
         return !self;
     }
-    if (f.kind != FieldKind::List) return AssignValue(b, f.kind, f.refType, at, v, path, field);
+    if (f.kind != FieldKind::List) return AssignValue(b, f.kind, f.refType, f.enumNames, at, v, path, field);
     return AssignListField(b, f, at, v, path, field);
 }
 
@@ -609,16 +658,21 @@ bool AssignListField(Build& b, const FieldInfo& f, void* at, const json& v, cons
     f.listResize(at, v.size());
     bool ok = true;
     for (std::size_t i = 0; i < v.size(); ++i)
-        ok = AssignValue(b, f.elementKind, f.refType, f.listAt(at, i), v[i], path, field + "[" + std::to_string(i) + "]") && ok;
+        ok = AssignValue(b, f.elementKind, f.refType, f.enumNames, f.listAt(at, i), v[i], path,
+                         field + "[" + std::to_string(i) + "]") &&
+             ok;
     return ok;
 }
 
 // --- objects ----------------------------------------------------------------------------------
 
-const std::set<std::string>& ObjectKeys() {
-    static const std::set<std::string> keys = {"name", "tag", "layer", "active", "position", "rotation",
-                                               "scale", "components", "children", "template"};
-    return keys;
+// The keys an object description may have (every object has a few: a short list beats a tree).
+bool IsObjectKey(const std::string& key) {
+    static constexpr std::string_view kKeys[] = {"name",  "components", "children", "position", "rotation", "scale",
+                                                 "template", "tag",    "layer",    "active",   "edit",     "remove"};
+    for (const std::string_view k : kKeys)
+        if (key == k) return true;
+    return false;
 }
 
 void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated);
@@ -649,7 +703,7 @@ void CreateComponents(Build& b, const json& d, GameObject& obj, const std::strin
             continue;
         }
         const std::string typeName = cd["type"].get<std::string>();
-        const TypeInfo* type = Registry::Global().Find(typeName);
+        const TypeInfo* type = b.impl.FindType(typeName);
         if (!type) {
             b.Fail(path, where + ".type", "unknown component type '" + typeName + "'");
             continue;
@@ -664,8 +718,13 @@ void CreateComponents(Build& b, const json& d, GameObject& obj, const std::strin
             c = ordinal < comps.size() ? comps[ordinal].get() : nullptr;
             ++ordinal;
         } else if (instance) {
+            // The n-th entry of a type changes the copy's n-th component of that type; past the
+            // copy's own, it adds one.
+            std::size_t before = 0;
+            for (std::size_t j = 0; j < i; ++j)
+                if (list[j].is_object() && list[j].contains("type") && list[j]["type"] == cd["type"]) ++before;
             for (const auto& existing : obj.components())
-                if (&existing->Type() == type) {
+                if (&existing->Type() == type && before-- == 0) {
                     c = existing.get();
                     break;
                 }
@@ -710,6 +769,95 @@ void ApplyObjectProps(Build& b, const json& d, GameObject& obj, const std::strin
     }
 }
 
+// The first child of `obj` named `name`, or null.
+GameObject* ChildNamed(GameObject& obj, const std::string& name) {
+    const Transform* t = obj.transform();
+    for (int i = 0; i < t->childCount(); ++i)
+        if (t->GetChild(i)->gameObject()->name() == name) return t->GetChild(i)->gameObject();
+    return nullptr;
+}
+
+void ChangeCopy(Build& b, const json& d, GameObject& obj, const std::string& path);
+
+// One entry of "edit": a child the copy brought along, changed in place (where it stands among
+// its siblings, with its own components and children kept unless the entry changes them). Its
+// "name" may be a path ("Body/Hips/Chest") to reach a child further down in one entry.
+void EditCopiedChild(Build& b, const json& e, GameObject& obj, const std::string& path, const std::string& where) {
+    if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || e["name"].get_ref<const std::string&>().empty()) {
+        b.Fail(path, where, "an edit names the copied child it changes (\"name\")");
+        return;
+    }
+    const std::string& name = e["name"].get_ref<const std::string&>();
+    if (e.contains("template")) {
+        b.Fail(path, where + ".template", "an edit changes a copied child; a new copy goes under \"children\"");
+        return;
+    }
+    GameObject* child = &obj;
+    for (std::size_t from = 0; child && from <= name.size();) {
+        const std::size_t to = std::min(name.find('/', from), name.size());
+        child = ChildNamed(*child, name.substr(from, to - from));
+        from = to + 1;
+    }
+    if (!child) {
+        b.Fail(path, where + ".name", "the copy has no child '" + name + "' to edit");
+        return;
+    }
+    const std::string childPath = path + "/" + name;
+    for (auto it = e.begin(); it != e.end(); ++it)
+        if (!IsObjectKey(it.key())) b.Fail(childPath, it.key(), "unknown key '" + it.key() + "'");
+    ApplyObjectProps(b, e, *child, childPath);
+    CreateComponents(b, e, *child, childPath, true, false);
+    ChangeCopy(b, e, *child, childPath);
+    if (e.contains("children")) BuildChildren(b, e["children"], child->transform(), childPath, "children");
+}
+
+// What an object that came from a copy changes in the copy's own children: "remove" drops
+// them by name (first), "edit" changes them by name; "children" (elsewhere) adds new ones.
+void ChangeCopy(Build& b, const json& d, GameObject& obj, const std::string& path) {
+    if (d.contains("remove")) {
+        const json& list = d["remove"];
+        if (!list.is_array()) b.Fail(path, "remove", "expected a list of child names, got " + TypeOf(list));
+        for (std::size_t i = 0; list.is_array() && i < list.size(); ++i) {
+            const std::string where = "remove[" + std::to_string(i) + "]";
+            GameObject* child = list[i].is_string() ? ChildNamed(obj, list[i].get<std::string>()) : nullptr;
+            if (!child) {
+                b.Fail(path, where,
+                       list[i].is_string() ? "the copy has no child named '" + list[i].get<std::string>() + "' to remove"
+                                           : "expected a child's name, got " + TypeOf(list[i]));
+                continue;
+            }
+            // Its paths go with it, so a child added under the same name takes them.
+            const std::string gone = path + "/" + child->name();
+            for (auto it = b.paths.begin(); it != b.paths.end();) {
+                const std::string& p = it->first;
+                const bool under = p.compare(0, gone.size(), gone) == 0 && (p.size() == gone.size() || p[gone.size()] == '/');
+                it = under ? b.paths.erase(it) : std::next(it);
+            }
+            DestroyImmediate(child);
+        }
+    }
+    if (d.contains("edit")) {
+        const json& list = d["edit"];
+        if (!list.is_array()) b.Fail(path, "edit", "expected a list of edits to copied children, got " + TypeOf(list));
+        for (std::size_t i = 0; list.is_array() && i < list.size(); ++i)
+            EditCopiedChild(b, list[i], obj, path, "edit[" + std::to_string(i) + "]");
+    }
+}
+
+// Records the path of every object under `g` (whose own path is `path`; restored on return),
+// depth first in child order; a path already taken keeps its first object.
+void IndexCopy(Build& b, GameObject& g, std::string& path) {
+    const std::size_t mark = path.size();
+    const Transform* t = g.transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+        GameObject& c = *t->GetChild(i)->gameObject();
+        path.append(1, '/').append(c.name());
+        b.paths.emplace(path, &c);
+        IndexCopy(b, c, path);
+        path.resize(mark);
+    }
+}
+
 void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated) {
     if (!d.is_object()) {
         b.Fail(parentPath, "", "expected an object description, got " + TypeOf(d));
@@ -740,7 +888,7 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
         return;
     }
     for (auto it = d.begin(); it != d.end(); ++it)
-        if (!ObjectKeys().count(it.key())) b.Fail(path, it.key(), "unknown key '" + it.key() + "'");
+        if (!IsObjectKey(it.key())) b.Fail(path, it.key(), "unknown key '" + it.key() + "'");
 
     GameObject* obj = precreated;
     if (!obj && instance) {
@@ -761,21 +909,20 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
     } else if (!obj) {
         obj = b.NewObject(name, parent);
     }
-    if (!b.paths.count(path)) b.paths[path] = obj;
+    b.paths.emplace(path, obj);
     if (instance) {
         // Paths into the copy's subtree, so content can point inside it.
-        std::function<void(GameObject&, const std::string&)> index = [&](GameObject& g, const std::string& p) {
-            for (int i = 0; i < g.transform()->childCount(); ++i) {
-                GameObject& c = *g.transform()->GetChild(i)->gameObject();
-                const std::string cp = p + "/" + c.name();
-                if (!b.paths.count(cp)) b.paths[cp] = &c;
-                index(c, cp);
-            }
-        };
-        index(*obj, path);
+        std::string p = path;
+        IndexCopy(b, *obj, p);
     }
     ApplyObjectProps(b, d, *obj, path);
     CreateComponents(b, d, *obj, path, instance, precreated != nullptr);
+    if (instance) {
+        ChangeCopy(b, d, *obj, path);
+    } else {
+        for (const char* key : {"edit", "remove"})
+            if (d.contains(key)) b.Fail(path, key, "only a copy of a template has children to change");
+    }
     if (d.contains("children")) BuildChildren(b, d["children"], obj->transform(), path, "children");
 }
 
@@ -805,41 +952,302 @@ struct TemplateMention {
     std::string field;       // "Type.field" or "template" for a copy
 };
 
-// Every {"template": name} value inside a component's field value.
-void CollectValueMentions(const json& v, const std::string& objectPath, const std::string& field,
+// Every {"template": name} value inside a component's field value (of component `type`, field
+// `key`).
+void CollectValueMentions(const json& v, const std::string& objectPath, const std::string& type, const std::string& key,
                           std::vector<TemplateMention>& out) {
     if (v.is_object()) {
-        if (const auto t = v.find("template"); t != v.end() && t->is_string()) out.push_back({t->get<std::string>(), objectPath, field});
-        for (auto it = v.begin(); it != v.end(); ++it) CollectValueMentions(it.value(), objectPath, field, out);
+        if (const auto t = v.find("template"); t != v.end() && t->is_string())
+            out.push_back({t->get<std::string>(), objectPath, type + "." + key});
+        for (auto it = v.begin(); it != v.end(); ++it) CollectValueMentions(it.value(), objectPath, type, key, out);
     } else if (v.is_array()) {
-        for (const json& e : v) CollectValueMentions(e, objectPath, field, out);
+        for (const json& e : v) CollectValueMentions(e, objectPath, type, key, out);
     }
 }
 
-// Every template a node's subtree copies or refers to.
-void CollectMentions(const json& d, const std::string& parentPath, std::vector<TemplateMention>& out) {
+// Every template a node's subtree copies or refers to; `path` is the parent's path (restored
+// on return).
+void CollectMentions(const json& d, std::string& path, std::vector<TemplateMention>& out) {
     if (!d.is_object()) return;
-    std::string name;
-    if (d.contains("name") && d["name"].is_string()) name = d["name"].get<std::string>();
-    else if (d.contains("template") && d["template"].is_string()) name = d["template"].get<std::string>();
-    const std::string path = parentPath + "/" + name;
-    if (d.contains("template") && d["template"].is_string()) out.push_back({d["template"].get<std::string>(), path, "template"});
-    if (d.contains("components") && d["components"].is_array())
-        for (const json& c : d["components"]) {
+    const std::size_t mark = path.size();
+    const auto name = d.find("name");
+    const auto copied = d.find("template");
+    const bool copy = copied != d.end() && copied->is_string();
+    path += '/';
+    if (name != d.end() && name->is_string()) path += name->get_ref<const std::string&>();
+    else if (copy) path += copied->get_ref<const std::string&>();
+    if (copy) out.push_back({copied->get<std::string>(), path, "template"});
+    if (const auto list = d.find("components"); list != d.end() && list->is_array())
+        for (const json& c : *list) {
             if (!c.is_object()) continue;
-            const std::string type = c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "?";
-            for (auto it = c.begin(); it != c.end(); ++it)
-                if (it.key() != "type" && it.key() != "enabled") CollectValueMentions(it.value(), path, type + "." + it.key(), out);
+            std::string type;
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                if (!it->is_structured() || it.key() == "type" || it.key() == "enabled") continue;
+                if (type.empty()) type = c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "?";
+                CollectValueMentions(it.value(), path, type, it.key(), out);
+            }
         }
-    if (d.contains("children") && d["children"].is_array())
-        for (const json& c : d["children"]) CollectMentions(c, path, out);
+    for (const char* key : {"children", "edit"})
+        if (const auto list = d.find(key); list != d.end() && list->is_array())
+            for (const json& c : *list) CollectMentions(c, path, out);
+    path.resize(mark);
 }
 
-void CollectInstanceNames(const json& d, std::vector<std::string>& out) {
-    if (!d.is_object()) return;
-    if (d.contains("template") && d["template"].is_string()) out.push_back(d["template"].get<std::string>());
-    if (d.contains("children") && d["children"].is_array())
-        for (const json& c : d["children"]) CollectInstanceNames(c, out);
+}  // namespace
+
+// --- loading phases ---------------------------------------------------------------------------
+//
+// A load runs read -> parse -> sort -> derive -> build -> check, each phase below. A phase runs
+// only when every phase before it found nothing wrong, so each can trust what it is given.
+
+namespace {
+
+using Errors = std::vector<ContentError>;
+
+/// Read: the text of every .json file under `dir`, keyed by its name relative to `dir`. Refuses
+/// a folder that is not content, too many entries, too much JSON and files that cannot be read.
+/// No call here may throw: links in loops, unreadable folders and odd files are named faults.
+/// Links to folders are not followed (a loop of them would never end); a link to a file is read
+/// wherever it points.
+void ReadContentFolder(const std::string& dir, std::map<std::string, std::string>& files, Errors& errors) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        errors.push_back({dir, "", "", "the content folder does not exist"});
+        return;
+    }
+    if (!fs::is_directory(fs::path(dir) / "scenes", ec) && !fs::is_directory(fs::path(dir) / "templates", ec)) {
+        errors.push_back({dir, "", "", "not a content folder: it has neither scenes/ nor templates/"});
+        return;
+    }
+    const fs::path base = fs::path(dir).lexically_normal();
+    std::size_t entries = 0, bytes = 0;
+    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (++entries > kMaxFolderEntries) {
+            errors.push_back({dir, "", "", "holds more than " + std::to_string(kMaxFolderEntries) + " entries: not a content folder"});
+            break;
+        }
+        const fs::path& p = it->path();
+        if (p.extension() != ".json") continue;
+        std::error_code sec;
+        if (it->symlink_status(sec).type() == fs::file_type::directory) continue;
+        const std::string name = p.lexically_normal().lexically_relative(base).generic_string();
+        std::string text, problem;
+        if (ReadRegularFile(p.string(), kMaxJsonFileBytes, text, problem) != FileReadResult::Ok) {
+            errors.push_back({name, "", "", problem});
+            continue;
+        }
+        bytes += text.size();
+        if (bytes > kMaxContentBytes) {
+            errors.push_back({dir, "", "", "holds more than " + ByteSizeText(kMaxContentBytes) + " of JSON"});
+            break;
+        }
+        files[name] = std::move(text);
+    }
+    if (ec) errors.push_back({dir, "", "", "cannot list the content folder: " + ec.message()});
+}
+
+/// Parse: every file into a JSON document (configuration files too: they must be well-formed).
+void ParseDocuments(const std::map<std::string, std::string>& files, Content::Impl& im, Errors& errors) {
+    for (const auto& [name, text] : files) {
+        json doc;
+        std::string err;
+        if (!ParseJson(text, doc, err)) {
+            errors.push_back({name, "", "", err});
+            continue;
+        }
+        im.docs.emplace(name, std::move(doc));
+    }
+}
+
+/// Sort: the scenes by index and the templates by name, each from its file's top-level list;
+/// refuses unknown top-level keys, a scene index given twice and a template name given twice.
+void SortDocuments(Content::Impl& im, Errors& errors) {
+    for (auto& [name, doc] : im.docs) {
+        const bool isScene = name.rfind("scenes/", 0) == 0;
+        const bool isTemplate = name.rfind("templates/", 0) == 0;
+        if (!isScene && !isTemplate) continue;  // configuration: well-formed is enough here
+        if (!doc.is_object()) {
+            errors.push_back({name, "", "", "expected a JSON object at the top"});
+            continue;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const bool known = isScene ? (it.key() == "index" || it.key() == "objects") : it.key() == "templates";
+            if (!known) errors.push_back({name, "", it.key(), "unknown key '" + it.key() + "'"});
+        }
+        if (isScene) {
+            int index = 0;
+            if (!doc.contains("index") || !IntIn(doc["index"], 0, INT32_MAX, index)) {
+                errors.push_back({name, "", "index", "a scene needs an \"index\" (0 or more)"});
+                continue;
+            }
+            if (!doc.contains("objects") || !doc["objects"].is_array()) {
+                errors.push_back({name, "", "objects", "a scene needs a list of \"objects\""});
+                continue;
+            }
+            if (im.scenes.count(index)) {
+                errors.push_back({name, "", "index", "scene " + std::to_string(index) + " is also defined in " + im.scenes[index].file});
+                continue;
+            }
+            im.scenes[index] = {name, &doc["objects"]};
+            continue;
+        }
+        if (!doc.contains("templates") || !doc["templates"].is_array()) {
+            errors.push_back({name, "", "templates", "a template file needs a list of \"templates\""});
+            continue;
+        }
+        for (const json& t : doc["templates"]) {
+            std::string tname;
+            if (t.is_object() && t.contains("name") && t["name"].is_string()) tname = t["name"].get<std::string>();
+            else if (t.is_object() && t.contains("template") && t["template"].is_string()) tname = t["template"].get<std::string>();
+            if (tname.empty()) {
+                errors.push_back({name, "", "name", "a template needs a \"name\""});
+                continue;
+            }
+            if (const int c = ControlCharIn(tname); c >= 0) {
+                errors.push_back({name, "", "name", ControlCharProblem(c)});
+                continue;
+            }
+            if (im.templates.count(tname)) {
+                errors.push_back({name, "/" + tname, "name", "template '" + tname + "' is also defined in " + im.templates[tname].file});
+                continue;
+            }
+            Content::Impl::TemplateEntry e;
+            e.file = name;
+            e.desc = &t;
+            e.instanceRooted = t.contains("template");
+            im.templates[tname] = e;
+        }
+    }
+}
+
+/// Every template's mentions of other templates (copies and {"template": ...} values), those
+/// naming no template left out (building names them as dangling).
+using Mentions = std::map<std::string, std::vector<TemplateMention>>;
+Mentions CollectTemplateMentions(const Content::Impl& im) {
+    Mentions mentions;
+    for (const auto& [n, e] : im.templates) {
+        std::vector<TemplateMention>& m = mentions[n];
+        std::string path;
+        CollectMentions(*e.desc, path, m);
+        m.erase(std::remove_if(m.begin(), m.end(), [&](const TemplateMention& t) { return !im.templates.count(t.target); }),
+                m.end());
+    }
+    return mentions;
+}
+
+/// Derive, first: no template may reach itself through what it copies or points at (a pool in
+/// template A that makes copies of A would copy forever once the game starts). The error names
+/// the loop, "A -> B -> A", and where it starts.
+void CheckTemplateLoops(Content::Impl& im, const Mentions& mentions, Errors& errors) {
+    std::map<std::string, int> state;  // 0 new, 1 on the current path, 2 done
+    std::vector<const TemplateMention*> trail;
+    std::vector<std::string> names;
+    std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
+        int& s = state[n];
+        if (s == 2) return true;
+        if (s == 1) {
+            // The loop runs from where `n` first stands on the trail back to `n`.
+            const auto from = std::find(names.begin(), names.end(), n) - names.begin();
+            std::string loop = n;
+            for (std::size_t i = static_cast<std::size_t>(from); i < trail.size(); ++i) loop += " -> " + trail[i]->target;
+            const TemplateMention& first = *trail[static_cast<std::size_t>(from)];
+            errors.push_back({im.templates[n].file, first.objectPath, first.field,
+                              "template '" + n + "' leads back to itself (" + loop + "): copying it would never end"});
+            return false;
+        }
+        s = 1;
+        names.push_back(n);
+        for (const TemplateMention& m : mentions.at(n)) {
+            trail.push_back(&m);
+            if (!visit(m.target)) return false;
+            trail.pop_back();
+        }
+        names.pop_back();
+        state[n] = 2;
+        return true;
+    };
+    for (const auto& [n, e] : im.templates)
+        if (!visit(n)) break;
+}
+
+/// Derive, second: the order templates are built in, every template after those it copies (its
+/// base, for a template derived from another, and the copies among its children), so a copy
+/// always copies a finished template, and after the derived templates it points at (their roots
+/// are made when they are built). CheckTemplateLoops has refused every loop among these.
+void OrderTemplates(Content::Impl& im, const Mentions& mentions) {
+    std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
+    std::function<void(const std::string&)> visit = [&](const std::string& n) {
+        int& s = state[n];
+        if (s != 0) return;
+        s = 1;
+        for (const TemplateMention& m : mentions.at(n))
+            if (m.field == "template" || im.templates[m.target].instanceRooted) visit(m.target);
+        state[n] = 2;
+        im.templateOrder.push_back(n);
+    };
+    for (const auto& [n, e] : im.templates) visit(n);
+}
+
+/// Build: every template's objects. The roots of templates written out in full come first
+/// (with their components), so any template can point at any other; then, in build order, each
+/// template's subtree and fields (a derived template is a copy of its finished base, changed).
+void BuildTemplates(World& world, Content::Impl& im, Errors& errors) {
+    for (auto& [n, e] : im.templates) {
+        if (e.instanceRooted) continue;
+        GameObject* root = world.NewTemplateObject(n);
+        e.root = root->handle();
+    }
+    std::map<std::string, std::unique_ptr<Build>> builds;
+    for (auto& [n, e] : im.templates) {
+        if (e.instanceRooted) continue;
+        auto b = std::make_unique<Build>(world, im, e.file, true, &errors);
+        GameObject* root = static_cast<GameObject*>(e.root.Resolve());
+        b->paths[n] = root;
+        CreateComponents(*b, *e.desc, *root, n, false, false);
+        builds[n] = std::move(b);
+    }
+    for (const std::string& n : im.templateOrder) {
+        Content::Impl::TemplateEntry& e = im.templates[n];
+        if (e.instanceRooted) {
+            Build b{world, im, e.file, true, &errors};
+            BuildNode(b, *e.desc, nullptr, "", nullptr);
+            if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
+            ApplyFieldWork(b);
+        } else {
+            Build& b = *builds[n];
+            GameObject* root = static_cast<GameObject*>(e.root.Resolve());
+            // The root's components exist already: BuildNode matches them up in order and
+            // records their field work again.
+            b.work.clear();
+            BuildNode(b, *e.desc, nullptr, "", root);
+            ApplyFieldWork(b);
+        }
+        e.built = true;
+    }
+}
+
+/// Check: every scene, by building it once as a template copy and throwing that away, so that
+/// building it for real cannot fail.
+void CheckScenes(World& world, Content::Impl& im, Errors& errors) {
+    for (const auto& [index, s] : im.scenes) {
+        Build b{world, im, s.file, true, &errors};
+        const std::size_t firstTemplate = world.templates().size();
+        for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
+        ApplyFieldWork(b);
+        std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
+        for (GameObject* g : made) DestroyImmediate(g);
+    }
+}
+
+/// After a refused load: takes away every template this load made. Templates that were there
+/// before (another loader's, or made by code) are not this load's to take away.
+void DiscardLoad(World& world, const std::vector<GameObject*>& existing) {
+    std::vector<GameObject*> made;
+    for (GameObject* g : world.templates())
+        if (std::find(existing.begin(), existing.end(), g) == existing.end()) made.push_back(g);
+    for (GameObject* g : made) DestroyImmediate(g);
 }
 
 }  // namespace
@@ -850,47 +1258,9 @@ Content::Content() : impl_(std::make_unique<Impl>()) {}
 Content::~Content() = default;
 
 bool Content::Load(World& world, const std::string& dir) {
-    namespace fs = std::filesystem;
     errors_.clear();
     std::map<std::string, std::string> files;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        errors_.push_back({dir, "", "", "the content folder does not exist"});
-        return false;
-    }
-    if (!fs::is_directory(fs::path(dir) / "scenes", ec) && !fs::is_directory(fs::path(dir) / "templates", ec)) {
-        errors_.push_back({dir, "", "", "not a content folder: it has neither scenes/ nor templates/"});
-        return false;
-    }
-    // No call here may throw: links in loops, unreadable folders and odd files are named faults.
-    // Links to folders are not followed (a loop of them would never end); a link to a file is
-    // read wherever it points.
-    const fs::path base = fs::path(dir).lexically_normal();
-    std::size_t entries = 0, bytes = 0;
-    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (++entries > kMaxFolderEntries) {
-            errors_.push_back({dir, "", "", "holds more than " + std::to_string(kMaxFolderEntries) + " entries: not a content folder"});
-            break;
-        }
-        const fs::path& p = it->path();
-        if (p.extension() != ".json") continue;
-        std::error_code sec;
-        if (it->symlink_status(sec).type() == fs::file_type::directory) continue;
-        const std::string name = p.lexically_normal().lexically_relative(base).generic_string();
-        std::string text, problem;
-        if (ReadRegularFile(p.string(), kMaxJsonFileBytes, text, problem) != FileReadResult::Ok) {
-            errors_.push_back({name, "", "", problem});
-            continue;
-        }
-        bytes += text.size();
-        if (bytes > kMaxContentBytes) {
-            errors_.push_back({dir, "", "", "holds more than " + ByteSizeText(kMaxContentBytes) + " of JSON"});
-            break;
-        }
-        files[name] = std::move(text);
-    }
-    if (ec) errors_.push_back({dir, "", "", "cannot list the content folder: " + ec.message()});
+    ReadContentFolder(dir, files, errors_);
     if (!errors_.empty()) return false;
     return LoadFrom(world, files, dir);
 }
@@ -907,196 +1277,19 @@ bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& f
     im.folder = folder;
     while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
 
-    // 1. Parse every file; sort out scenes and templates.
-    for (const auto& [name, text] : files) {
-        json doc;
-        std::string err;
-        if (!ParseJson(text, doc, err)) {
-            errors_.push_back({name, "", "", err});
-            continue;
-        }
-        im.docs[name] = std::move(doc);
-    }
-    for (const auto& [name, doc] : im.docs) {
-        const bool isScene = name.rfind("scenes/", 0) == 0;
-        const bool isTemplate = name.rfind("templates/", 0) == 0;
-        if (!isScene && !isTemplate) continue;  // configuration: well-formed is enough here
-        if (!doc.is_object()) {
-            errors_.push_back({name, "", "", "expected a JSON object at the top"});
-            continue;
-        }
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            const bool known = isScene ? (it.key() == "index" || it.key() == "objects") : it.key() == "templates";
-            if (!known) errors_.push_back({name, "", it.key(), "unknown key '" + it.key() + "'"});
-        }
-        if (isScene) {
-            int index = 0;
-            if (!doc.contains("index") || !IntIn(doc["index"], 0, INT32_MAX, index)) {
-                errors_.push_back({name, "", "index", "a scene needs an \"index\" (0 or more)"});
-                continue;
-            }
-            if (!doc.contains("objects") || !doc["objects"].is_array()) {
-                errors_.push_back({name, "", "objects", "a scene needs a list of \"objects\""});
-                continue;
-            }
-            if (im.scenes.count(index)) {
-                errors_.push_back({name, "", "index", "scene " + std::to_string(index) + " is also defined in " + im.scenes[index].file});
-                continue;
-            }
-            im.scenes[index] = {name, &doc["objects"]};
-        } else {
-            if (!doc.contains("templates") || !doc["templates"].is_array()) {
-                errors_.push_back({name, "", "templates", "a template file needs a list of \"templates\""});
-                continue;
-            }
-            for (const json& t : doc["templates"]) {
-                std::string tname;
-                if (t.is_object() && t.contains("name") && t["name"].is_string()) tname = t["name"].get<std::string>();
-                else if (t.is_object() && t.contains("template") && t["template"].is_string()) tname = t["template"].get<std::string>();
-                if (tname.empty()) {
-                    errors_.push_back({name, "", "name", "a template needs a \"name\""});
-                    continue;
-                }
-                if (const int c = ControlCharIn(tname); c >= 0) {
-                    errors_.push_back({name, "", "name", ControlCharProblem(c)});
-                    continue;
-                }
-                if (im.templates.count(tname)) {
-                    errors_.push_back({name, "/" + tname, "name", "template '" + tname + "' is also defined in " + im.templates[tname].file});
-                    continue;
-                }
-                Impl::TemplateEntry e;
-                e.file = name;
-                e.desc = &t;
-                e.instanceRooted = t.contains("template");
-                im.templates[tname] = e;
-            }
-        }
-    }
-
-    // 2. Template build order: a template that copies another comes after it.
+    ParseDocuments(files, im, errors_);
+    if (errors_.empty()) SortDocuments(im, errors_);
     if (errors_.empty()) {
-        std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
-        std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
-            int& s = state[n];
-            if (s == 2) return true;
-            if (s == 1) {
-                errors_.push_back({im.templates[n].file, "/" + n, "template", "templates copy each other in a loop"});
-                return false;
-            }
-            s = 1;
-            std::vector<std::string> deps;
-            const json& d = *im.templates[n].desc;
-            if (d.contains("children") && d["children"].is_array())
-                for (const json& c : d["children"]) CollectInstanceNames(c, deps);
-            if (d.contains("template") && d["template"].is_string()) deps.push_back(d["template"].get<std::string>());
-            for (const std::string& dep : deps)
-                if (im.templates.count(dep) && !visit(dep)) return false;
-            s = 2;
-            im.templateOrder.push_back(n);
-            return true;
-        };
-        for (const auto& [n, e] : im.templates)
-            if (!visit(n)) break;
+        const Mentions mentions = CollectTemplateMentions(im);
+        CheckTemplateLoops(im, mentions, errors_);
+        if (errors_.empty()) OrderTemplates(im, mentions);
     }
-
-    // 2b. No template may reach itself through what it copies or points at: a pool in template A
-    //     that makes copies of A would copy forever once the game starts.
-    if (errors_.empty()) {
-        std::map<std::string, std::vector<TemplateMention>> mentions;
-        for (const auto& [n, e] : im.templates) {
-            std::vector<TemplateMention>& m = mentions[n];
-            CollectMentions(*e.desc, "", m);
-            m.erase(std::remove_if(m.begin(), m.end(), [&](const TemplateMention& t) { return !im.templates.count(t.target); }),
-                    m.end());
-        }
-        std::map<std::string, int> state;  // 0 new, 1 on the current path, 2 done
-        std::vector<const TemplateMention*> trail;
-        std::vector<std::string> names;
-        std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
-            int& s = state[n];
-            if (s == 2) return true;
-            if (s == 1) {
-                // The loop runs from where `n` first stands on the trail back to `n`.
-                const auto from = std::find(names.begin(), names.end(), n) - names.begin();
-                std::string loop = n;
-                for (std::size_t i = static_cast<std::size_t>(from); i < trail.size(); ++i) loop += " -> " + trail[i]->target;
-                const TemplateMention& first = *trail[static_cast<std::size_t>(from)];
-                errors_.push_back({im.templates[n].file, first.objectPath, first.field,
-                                   "template '" + n + "' leads back to itself (" + loop + "): copying it would never end"});
-                return false;
-            }
-            s = 1;
-            names.push_back(n);
-            for (const TemplateMention& m : mentions[n]) {
-                trail.push_back(&m);
-                if (!visit(m.target)) return false;
-                trail.pop_back();
-            }
-            names.pop_back();
-            s = 2;
-            return true;
-        };
-        for (const auto& [n, e] : im.templates)
-            if (!visit(n)) break;
-    }
-
-    // 3. Build the templates: roots (with their components) first, so that any template can
-    //    point at any other; then, in order, each template's subtree and fields.
-    if (errors_.empty()) {
-        for (auto& [n, e] : im.templates) {
-            if (e.instanceRooted) continue;
-            GameObject* root = world.NewTemplateObject(n);
-            e.root = root->handle();
-        }
-        std::map<std::string, std::unique_ptr<Build>> builds;
-        for (auto& [n, e] : im.templates) {
-            if (e.instanceRooted) continue;
-            auto b = std::make_unique<Build>(world, im, e.file, true, &errors_);
-            GameObject* root = static_cast<GameObject*>(e.root.Resolve());
-            b->paths[n] = root;
-            CreateComponents(*b, *e.desc, *root, n, false, false);
-            builds[n] = std::move(b);
-        }
-        for (const std::string& n : im.templateOrder) {
-            Impl::TemplateEntry& e = im.templates[n];
-            if (e.instanceRooted) {
-                Build b{world, im, e.file, true, &errors_};
-                BuildNode(b, *e.desc, nullptr, "", nullptr);
-                if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
-                ApplyFieldWork(b);
-            } else {
-                Build& b = *builds[n];
-                GameObject* root = static_cast<GameObject*>(e.root.Resolve());
-                // The root's components exist already: BuildNode matches them up in order and
-                // records their field work again.
-                b.work.clear();
-                BuildNode(b, *e.desc, nullptr, "", root);
-                ApplyFieldWork(b);
-            }
-            e.built = true;
-        }
-    }
-
-    // 4. Check every scene by building it once as a template copy, then throw that away.
-    if (errors_.empty()) {
-        for (const auto& [index, s] : im.scenes) {
-            Build b{world, im, s.file, true, &errors_};
-            const std::size_t firstTemplate = world.templates().size();
-            for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
-            ApplyFieldWork(b);
-            std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
-            for (GameObject* g : made) DestroyImmediate(g);
-        }
-    }
+    if (errors_.empty()) BuildTemplates(world, im, errors_);
+    if (errors_.empty()) CheckScenes(world, im, errors_);
 
     if (!errors_.empty()) {
-        // Nothing half-loaded stays behind; templates that were there before (another loader's,
-        // or made by code) are not this load's to take away.
-        std::vector<GameObject*> made;
-        for (GameObject* g : world.templates())
-            if (std::find(existing.begin(), existing.end(), g) == existing.end()) made.push_back(g);
-        for (GameObject* g : made) DestroyImmediate(g);
+        // Nothing half-loaded stays behind.
+        DiscardLoad(world, existing);
         impl_ = std::make_unique<Impl>();
     }
     if (previous) previous->MakeCurrent();

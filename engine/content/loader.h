@@ -9,8 +9,16 @@
 //    "components": [{"type": "TypeName", "enabled": bool, "<field>": value, ...}],
 //    "children": [...],
 //    "template": "Name"}      // optional: this object is a copy of that template; its
-//                             // "components" then override fields of the copy's components of
-//                             // the same type (or add new ones), its "children" are added
+//                             // "components" then override fields of the copy's components
+//                             // (the n-th entry of a type the copy's n-th component of that
+//                             // type; past those it adds one), its "children" are added, and
+//    "remove": ["Child", ...],  // drops children the copy brought (first), and
+//    "edit": [{"name": "Child" or "Child/Grandchild", ...}]  // changes them in place by the
+//                             // same rules (an edit may itself remove, edit and add)
+// A template whose root has "template" is derived: a copy of its base, changed as above, its
+// references pointing into itself. Bases are built first; a loop of bases is refused.
+// An enum field declared with DRELK_CONTENT_ENUM takes a value's name ("Sliced") or its number;
+// anything else is refused, the message listing the names.
 // References: null, {"ref": "Root/Child"} (a path from this file's root objects; in a template
 // the first name is that template's own, and paths stay inside it), {"template": "Name"} (a
 // template's root), with
@@ -22,6 +30,9 @@
 //
 // Loading checks everything: a bad file is refused with a message naming the file, the object
 // path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.
+// A load runs in phases (loader.cpp): read the folder, parse every file, sort scenes and
+// templates, derive (refuse loops, order bases before what copies or points at them), build the
+// templates, check the scenes by building each once.
 //
 // Limits, each a named fault: only regular files (links to them too) of at most 16 MB are read,
 // 128 MB and 20,000 folder entries in all (links to folders are not followed); JSON nests at most

@@ -49,6 +49,7 @@ enum class CurrencyType {
     REAL = 0,     ///< real money, through the purchasing service
     VIRTUAL = 1,  ///< coins, on the device
 };
+DRELK_CONTENT_ENUM(CurrencyType, REAL, VIRTUAL)
 
 /// A currency of the catalogue (content only: nothing reads the list).
 class VirtualCurrency : public Component {

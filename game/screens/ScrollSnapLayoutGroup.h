@@ -31,6 +31,7 @@ enum class ScrollType {
     Horizontal = 0,  ///< a row
     Verical = 1,     ///< a column
 };
+DRELK_CONTENT_ENUM(ScrollType, Horizontal, Verical)
 
 class ScrollSnapLayoutGroup : public Component, public IBeginDragHandler, public IEndDragHandler {
     DRELK_COMPONENT(ScrollSnapLayoutGroup, Component)

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/content_enum.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/math.h"
@@ -181,6 +182,9 @@ struct FieldInfo {
     /// loader refuses one that is the component's own object or holds it, which would copy
     /// itself into itself without end.
     bool makesCopies = false;
+    /// The names of an enum field's values (DRELK_CONTENT_ENUM), or null: content may give a
+    /// name instead of the number, and only these values are accepted.
+    const std::vector<EnumName>* enumNames = nullptr;
 
     bool holdsRefs() const {
         const FieldKind k = kind == FieldKind::List ? elementKind : kind;
@@ -258,6 +262,13 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static constexpr FieldKind kind = FieldKind::Int;
 };
 
+// The content names of an enum declared with DRELK_CONTENT_ENUM (null for anything else).
+template <class M>
+const std::vector<EnumName>* EnumNamesOf() {
+    if constexpr (std::is_enum_v<M> && requires { DrelkContentEnumNames(M{}); }) return &DrelkContentEnumNames(M{});
+    return nullptr;
+}
+
 template <class M>
 const TypeInfo* (*RefTypeOf())() {
     if constexpr (requires { FieldTraits<M>::RefType(); }) return &FieldTraits<M>::RefType;
@@ -327,6 +338,7 @@ public:
             f.kind = FieldKind::List;
             f.elementKind = detail::FieldTraits<E>::kind;
             f.refType = detail::RefTypeOf<E>();
+            f.enumNames = detail::EnumNamesOf<E>();
             f.listSize = [](void* p) { return static_cast<M*>(p)->size(); };
             f.listResize = [](void* p, std::size_t n) { static_cast<M*>(p)->resize(n); };
             f.listAt = [](void* p, std::size_t i) -> void* { return &(*static_cast<M*>(p))[i]; };
@@ -336,6 +348,7 @@ public:
         } else {
             f.kind = detail::FieldTraits<M>::kind;
             f.refType = detail::RefTypeOf<M>();
+            f.enumNames = detail::EnumNamesOf<M>();
             f.forEachRef = [member](Component& c, const std::function<void(RefBase&)>& v) {
                 detail::VisitRefs(static_cast<T&>(c).*member, v);
             };
