@@ -36,11 +36,11 @@ void ScoreManager::SetBestScore(const std::function<void(bool)>& isToCelebrate) 
     if (!(score > static_cast<double>(best))) return;
     const int newBest = static_cast<int>(score);  // truncation toward zero
     SocialService::SetScore(newBest);
-    Settings().SetInt(BEST_SCORE_KEY, newBest);
+    Settings().SetInt(kBestScoreKey, newBest);
     if (score > 5 && isToCelebrate) isToCelebrate(true);
 }
 
-int ScoreManager::GetBestScore() { return Settings().GetInt(BEST_SCORE_KEY); }
+int ScoreManager::GetBestScore() { return Settings().GetInt(kBestScoreKey); }
 
 Sequence ScoreManager::CelebrateBestScore() {
     isCelebrated = true;

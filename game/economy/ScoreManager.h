@@ -25,7 +25,7 @@ namespace drelk {
 class ScoreManager : public Component {
     DRELK_COMPONENT(ScoreManager, Component)
 public:
-    static constexpr std::string_view BEST_SCORE_KEY = "best_score_key";
+    static constexpr std::string_view kBestScoreKey = "best_score_key";
 
     /// The first manager created while it lives (a later one does not replace it).
     static ScoreManager* Instance() { return instance_.get(); }
