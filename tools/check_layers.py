@@ -84,13 +84,42 @@ def read(full):
         return f.read()
 
 
+ADD_TYPES = re.compile(r"AddTypes\s*<([^>]*)>")
+DEFINES_TYPE = re.compile(r"DRELK_COMPONENT\s*\(\s*(\w+)")
+
+
+def check_registrations(texts):
+    """A register_<folder>.cpp registers only types whose DRELK_COMPONENT sits in that folder.
+
+    `texts` maps repository paths to file texts."""
+    defined = {}
+    for path, text in texts.items():
+        if path.endswith(".h"):
+            for m in DEFINES_TYPE.finditer(text):
+                defined.setdefault(m.group(1), folder_of(path))
+    problems = []
+    for path, text in texts.items():
+        m = REGISTER_FILE.match(path)
+        if not m:
+            continue
+        own = m.group(1).rstrip("/")
+        for types in ADD_TYPES.finditer(text):
+            for name in (t.strip() for t in types.group(1).split(",")):
+                home = defined.get(name)
+                if home and home != own:
+                    line = text.count("\n", 0, types.start()) + 1
+                    problems.append(f"{path}:{line}: registers {name}, which {home}/ defines (a folder registers "
+                                    "only the types it defines)")
+    return problems
+
+
 def check_tree(root):
     problems = []
-    count = 0
+    texts = {}
     for rel, full in game_files(root):
-        count += 1
-        problems += check_file(read(full), rel, root)
-    return count, problems
+        texts[rel] = read(full)
+        problems += check_file(texts[rel], rel, root)
+    return len(texts), problems + check_registrations(texts)
 
 
 def folder_of(rel):
@@ -133,6 +162,16 @@ def self_test():
         if got != want:
             failures += 1
             print(f"self-test: {path} with {text.strip()!r}: {got} problems, wanted {want}")
+    registrations = {
+        "game/world/CoinView.h": "class CoinView : public Component {\n    DRELK_COMPONENT(CoinView, Component)\n",
+        "game/player/SwordView.h": "    DRELK_COMPONENT(SwordView, Component)\n",
+        "game/world/register_world.cpp": "registry.AddTypes<CoinView,\n SwordView>();\nregistry.AddTypes<CoinView>();\n",
+        "game/player/register_player.cpp": "registry.AddTypes<SwordView, MeshCombine>();\n",
+    }
+    got = check_registrations(registrations)
+    if len(got) != 1 or "register_world.cpp:1: registers SwordView" not in got[0]:
+        failures += 1
+        print(f"self-test: registrations {got}")
     # A relative include is judged by where it lands.
     import tempfile
     with tempfile.TemporaryDirectory() as tmp:
