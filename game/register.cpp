@@ -1,19 +1,13 @@
 #include "game/register.h"
 
-#include "game/audio/Sound.h"
-#include "game/audio/SoundManager.h"
-#include "game/foundation/ObjectPool.h"
-#include "game/services/AnalyticsService.h"
-#include "platform/engine.h"
-
 namespace drelk {
 void RegisterGameTypes(Registry& registry) {
-    registry.AddTypes<ObjectPool, AnalyticsService, SoundManager, Sound>();
+    RegisterFoundationTypes(registry);
+    RegisterSoundTypes(registry);
     RegisterFlowTypes(registry);
     RegisterScreenTypes(registry);
     RegisterEconomyTypes(registry);
-    RegisterAdsTypes(registry);
-    RegisterSocialTypes(registry);
+    RegisterServiceTypes(registry);
     RegisterPlayerTypes(registry);
     RegisterWorldTypes(registry);
     RegisterEnemyTypes(registry);

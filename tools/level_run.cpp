@@ -149,7 +149,7 @@ bool LevelRun::Start(const LevelEntry& entry, const Options& options, std::strin
     // boss won before this level moved it on by one.
     const int environments = static_cast<int>(lc->environments.size());
     if (environments > 0)
-        store_.SetInt(LevelController::ENV_KEY, (1 + (entry.level - 1) / kBossEvery) % environments);
+        store_.SetInt(LevelController::kEnvKey, (1 + (entry.level - 1) / kBossEvery) % environments);
 
     player_ = std::make_unique<AutoPlayer>(session_->world(), options.player);
     Step();

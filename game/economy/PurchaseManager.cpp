@@ -2,8 +2,6 @@
 
 #include "game/audio/SoundManager.h"
 #include "game/economy/StoreManager.h"
-#include "game/screens/UIGamePlayCurrency.h"
-#include "game/screens/UIPurchasePageCurrency.h"
 #include "game/services/AdService.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -63,10 +61,8 @@ void PurchaseManager::OnStoreInitialized() {
 }
 
 void PurchaseManager::OnPurchaseComplete(const std::string&, bool) {
+    // The coin labels follow the store's balance themselves.
     AdService::CheckToRemoveAd();
-    const int balance = StoreManager::GetBalance(StoreManager::DEFAULT_VIRTUAL_CURENCY);
-    UIGamePlayCurrency::UpdateCurrency(balance);
-    UIPurchasePageCurrency::UpdateCurrency(balance);
 }
 
 // ---------------------------------------------------------------------------------------------

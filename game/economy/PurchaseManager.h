@@ -63,8 +63,8 @@ public:
     /// Subscribes to the store's purchase results, grants "char0" then "stick0" where not owned,
     /// starts the ads and checks the ad removal, and logs "OnStoreInitialized".
     void OnStoreInitialized();
-    /// After every purchase and grant: the ad-removal check, then the coin balance to the
-    /// gameplay and shop coin labels.
+    /// After every purchase and grant: the ad-removal check (the gameplay and shop coin labels
+    /// have already followed the store's OnBalanceChanged).
     void OnPurchaseComplete(const std::string& id, bool success);
 
     // --- selection and locks --------------------------------------------------------------------

@@ -2,8 +2,6 @@
 
 #include "game/audio/SoundManager.h"
 #include "game/foundation/Constants.h"
-#include "game/screens/UIGamePlay.h"
-#include "game/screens/UIGamePlayScore.h"
 #include "game/services/SocialService.h"
 #include "platform/engine.h"
 
@@ -28,9 +26,9 @@ void ScoreManager::ResetScore() { score = 0; }
 
 void ScoreManager::IncreaseScore(int) {
     // Points scored outside a running level (no HUD) are dropped.
-    if (!UIGamePlay::Instance()) return;
+    if (!scoringPage_) return;
     score += 10;
-    UIGamePlayScore::UpdateCurrentScore(score);
+    OnScoreChanged.Invoke(score);
 }
 
 void ScoreManager::SetBestScore(const std::function<void(bool)>& isToCelebrate) {
@@ -38,11 +36,11 @@ void ScoreManager::SetBestScore(const std::function<void(bool)>& isToCelebrate) 
     if (!(score > static_cast<double>(best))) return;
     const int newBest = static_cast<int>(score);  // truncation toward zero
     SocialService::SetScore(newBest);
-    Settings().SetInt(BEST_SCORE_KEY, newBest);
+    Settings().SetInt(kBestScoreKey, newBest);
     if (score > 5 && isToCelebrate) isToCelebrate(true);
 }
 
-int ScoreManager::GetBestScore() { return Settings().GetInt(BEST_SCORE_KEY); }
+int ScoreManager::GetBestScore() { return Settings().GetInt(kBestScoreKey); }
 
 Sequence ScoreManager::CelebrateBestScore() {
     isCelebrated = true;

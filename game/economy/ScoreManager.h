@@ -3,7 +3,8 @@
 //
 // The score is static so it survives the scene reload of a revive; every change adds a whole
 // multiple of 10, so it always prints without a fraction. Points count only while the HUD page
-// exists. The best score lives in the settings store under "best_score_key" and each new best
+// exists (the page hands itself in, SetScoringPage); the HUD's score label follows
+// `OnScoreChanged`. The best score lives in the settings store under "best_score_key" and each new best
 // is reported to the leaderboard.
 //
 // Every operation on the score is static: callers need not hold the scene's ScoreManager
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "game/foundation/GameStatic.h"
+#include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -23,7 +25,7 @@ namespace drelk {
 class ScoreManager : public Component {
     DRELK_COMPONENT(ScoreManager, Component)
 public:
-    static constexpr std::string_view BEST_SCORE_KEY = "best_score_key";
+    static constexpr std::string_view kBestScoreKey = "best_score_key";
 
     /// The first manager created while it lives (a later one does not replace it).
     static ScoreManager* Instance() { return instance_.get(); }
@@ -32,6 +34,11 @@ public:
     static inline GameStatic<double> score = 0;
     /// Set once the celebration sequence has run.
     static inline GameStatic<bool> isCelebrated = false;
+    /// `ScoreChanged(score)`: after every point that counted.
+    static inline GameStatic<Event<double>> OnScoreChanged;
+    /// The page points count under (the HUD page, when it takes its slot); points scored while
+    /// it does not live are dropped.
+    static void SetScoringPage(Component* page) { scoringPage_ = page; }
 
     /// HUD objects that the gift screens hide while they are open (content).
     Ref<GameObject> rubyParent;
@@ -45,7 +52,7 @@ public:
 
     /// Back to 0 (every fresh game; not after a revive).
     static void ResetScore();
-    /// Adds 10 (the argument is not used) and shows it on the HUD; nothing while no HUD page
+    /// Adds 10 (the argument is not used) and raises OnScoreChanged; nothing while no HUD page
     /// exists.
     static void IncreaseScore(int s);
     /// When the score beats the stored best: reports it (truncated) to the leaderboard, stores
@@ -70,6 +77,7 @@ private:
     void ResetScoreOp() { ResetScore(); }
     void IncreaseScoreOp(int s) { IncreaseScore(s); }
     static inline GameStatic<Ref<ScoreManager>> instance_;
+    static inline GameStatic<Ref<Component>> scoringPage_;
 };
 
 }  // namespace drelk

@@ -166,7 +166,11 @@ bool StoreManager::BuyForCoins(const NonConsumableProduct& entry) {
     const int balance = settings.GetInt(currency);
     if (balance < price) return false;
     // Ownership and the new balance land together or not at all.
-    return settings.Transaction([&] { return settings.SetInt(entry.id, 1) && settings.SetInt(currency, balance - price); });
+    if (!settings.Transaction([&] { return settings.SetInt(entry.id, 1) && settings.SetInt(currency, balance - price); }))
+        return false;
+    OnBalanceChanged.Invoke(entry.id, 1);
+    OnBalanceChanged.Invoke(currency, balance - price);
+    return true;
 }
 
 void StoreManager::BuyRemoveAd() { Buy(RemoveAdProductId()); }
@@ -228,6 +232,7 @@ PurchaseProcessingResult StoreManager::ProcessPurchase(const PurchaseEventArgs& 
         SettingsStore& settings = Settings();
         // Joins the service's own transaction when it keeps the receipt in the same store.
         saved = settings.Transaction([&] { return settings.SetInt(currency, ClampedSum(settings.GetInt(currency), add)); });
+        if (saved) OnBalanceChanged.Invoke(currency, settings.GetInt(currency));
         Debug::Log("Currency ID : " + currency + " Balance : " + std::to_string(add));
         matched = true;
         break;
@@ -237,6 +242,7 @@ PurchaseProcessingResult StoreManager::ProcessPurchase(const PurchaseEventArgs& 
             if (!p || p->id != pid) continue;
             Debug::Log("Purchased ID : " + p->id);
             saved = Settings().SetInt(p->id, 1);
+            if (saved) OnBalanceChanged.Invoke(p->id, 1);
             matched = true;
             break;
         }
@@ -245,6 +251,7 @@ PurchaseProcessingResult StoreManager::ProcessPurchase(const PurchaseEventArgs& 
         // Registered with the service by `isRemoveAd`, so it is the catalogue's own product.
         Debug::Log("Purchased ID : " + pid);
         saved = Settings().SetInt(pid, 1);
+        if (saved) OnBalanceChanged.Invoke(pid, 1);
         matched = true;
     }
     if (!matched) {
@@ -284,8 +291,10 @@ void StoreManager::OnPurchaseFailed(const Product& product, PurchaseFailureReaso
 
 bool StoreManager::GiveProduct(std::string_view id, int amount) {
     SettingsStore& settings = Settings();
-    const bool saved = settings.SetInt(id, ClampedSum(settings.GetInt(id), amount));
-    if (!saved) Debug::LogWarning("GiveProduct: '" + std::string(id) + "' could not be stored");
+    const int value = ClampedSum(settings.GetInt(id), amount);
+    const bool saved = settings.SetInt(id, value);
+    if (saved) OnBalanceChanged.Invoke(std::string(id), value);
+    else Debug::LogWarning("GiveProduct: '" + std::string(id) + "' could not be stored");
     OnPurchaseComplete.Invoke(std::string(id), saved);
     return saved;
 }

@@ -5,7 +5,9 @@
 // ("VIRTUAL_CURRENCY") or the item / product id (owned means exactly 1). Only this class writes
 // them. Items sold for coins are bought here on the device; real-money products (coin packs, ad
 // removal, subscriptions) go through the in-app purchasing service (platform/purchasing.h).
-// Every purchase and every grant ends with `OnPurchaseComplete(id, success)`.
+// Every purchase and every grant ends with `OnPurchaseComplete(id, success)`; every write of a
+// stored int (a coin balance, an ownership count) first raises `OnBalanceChanged(id, value)`, which
+// the coin labels follow, so nothing else has to push the coins to the screens.
 //
 // Coins never go wrong: the writes of one purchase land together in one settings transaction
 // (a coin purchase's ownership and new balance; a coin pack's credit together with the purchasing
@@ -126,6 +128,10 @@ public:
 
     /// `PurchaseComplete(id, success)`: after every purchase attempt that ends and every grant.
     static inline GameStatic<Event<std::string, bool>> OnPurchaseComplete;
+    /// `BalanceChanged(id, value)`: the int stored under `id` (a balance, an ownership count) was
+    /// written by the store and is now `value`; raised before the write's `OnPurchaseComplete`.
+    /// Not raised for a write the settings store refused.
+    static inline GameStatic<Event<std::string, int>> OnBalanceChanged;
     /// `StoreInitialized()`: the purchasing service has initialised.
     static inline GameStatic<Event<>> OnStoreInitialized;
 

@@ -1,5 +1,3 @@
-#include "game/register.h"
-
 #include "game/enemies/BigCubeView.h"
 #include "game/enemies/BigThrowableObjEvent.h"
 #include "game/enemies/BigThrowableObjView.h"
@@ -22,24 +20,15 @@
 #include "game/enemies/ShooterObj.h"
 #include "game/enemies/TankParts.h"
 #include "game/enemies/WeaponSliceEvent.h"
-#include "game/world/CelebrationParticleSystem.h"
-#include "game/world/CoinView.h"
-#include "game/world/ComboMessageView.h"
-#include "game/world/ParticleEffect.h"
-#include "game/world/ParticleEffects.h"
-#include "game/world/PerfectCircle.h"
-#include "game/world/PointPopUpView.h"
-#include "game/world/PopUpPointView.h"
+#include "game/register.h"
 #include "platform/engine/registry.h"
 
 namespace drelk {
 void RegisterEnemyTypes(Registry& registry) {
-    registry.AddTypes<EnemyController, EnemyView, EnemyMeshView, EnemyAnimEvent, EnemyWeaponView, EnemySpawner,
-                      ObjectSpawner, EnemySlices, GrassView, ObjectSliceEvent, WeaponSliceEvent, BigCubeView,
-                      ExplodeEvent, ShooterObj, ProjectileView, ProjectileView1, ProjectileCollider, TankParts,
-                      HelicopterView, BigThrowableObjView, RbThrowable, BigThrowableObjEvent>();
-    // The self-tidying feedback effects.
-    registry.AddTypes<ParticleEffect, ParticleEffects, CelebrationParticleSystem, PerfectCircle, ComboMessageView,
-                      PopUpPointView, PointPopUpView, CoinView>();
+    registry.AddTypes<EnemyController, EnemyView, EnemyMeshView, EnemyAnimEvent, EnemyWeaponView,
+                      EnemySpawner, ObjectSpawner, EnemySlices, GrassView, ObjectSliceEvent, WeaponSliceEvent,
+                      BigCubeView, ExplodeEvent, ShooterObj, ProjectileView, ProjectileView1,
+                      ProjectileCollider, TankParts, HelicopterView, BigThrowableObjView, RbThrowable,
+                      BigThrowableObjEvent>();
 }
 }  // namespace drelk

@@ -14,8 +14,6 @@
 #include "game/player/CameraController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerView.h"
-#include "game/screens/UIGamePlayCurrency.h"
-#include "game/screens/UIPurchasePageCurrency.h"
 #include "game/services/AnalyticsService.h"
 #include "game/world/YRotation.h"
 #include "platform/animation.h"
@@ -61,9 +59,6 @@ void GameController::OnDisable() { TimeScale::SetDriven(false); }
 
 void GameController::DoReset() {
     TimeScale::Restore();
-    const int balance = StoreManager::GetBalance(StoreManager::DEFAULT_VIRTUAL_CURENCY);
-    UIPurchasePageCurrency::UpdateCurrency(balance);
-    UIGamePlayCurrency::UpdateCurrency(balance);
 
     GlobalData::isToMove = false;
 

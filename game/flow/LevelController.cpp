@@ -82,7 +82,7 @@ void LevelController::Describe(TypeBuilder<LevelController>& t) {
 void LevelController::Awake() {
     HealStored(LEVEL_KEY, GetCurrentLevelIndex());
     HealStored(NEXT_BOSS_KEY, NextBossIndex());
-    if (debugEnv < 0) HealStored(ENV_KEY, GetEnvironmentIndex());
+    if (debugEnv < 0) HealStored(kEnvKey, GetEnvironmentIndex());
     if (!Settings().HasKey(LEVEL_KEY)) UnlockNewLevel();
     if (!Settings().HasKey(NEXT_BOSS_KEY)) IncreaseNextBoss();
 }
@@ -127,13 +127,13 @@ void LevelController::IncreaseNextBoss() {
 
 int LevelController::GetEnvironmentIndex() const {
     if (debugEnv >= 0) return debugEnv;
-    const int stored = Settings().HasKey(ENV_KEY) ? Settings().GetInt(ENV_KEY) : 0;
+    const int stored = Settings().HasKey(kEnvKey) ? Settings().GetInt(kEnvKey) : 0;
     return stored >= 0 && stored < static_cast<int>(environments.size()) ? stored : 0;
 }
 
 void LevelController::UpdateEnvironmentIndex() {
     const int next = GetEnvironmentIndex() + 1;
-    Settings().SetInt(ENV_KEY, next < static_cast<int>(environments.size()) ? next : 0);
+    Settings().SetInt(kEnvKey, next < static_cast<int>(environments.size()) ? next : 0);
 }
 
 void LevelController::SetEnvironment() {

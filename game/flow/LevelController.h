@@ -32,7 +32,7 @@ class LevelController : public Component {
 public:
     static constexpr std::string_view LEVEL_KEY = "LEVEL_KEY";
     static constexpr std::string_view NEXT_BOSS_KEY = "NEXT_BOSS_KEY";
-    static constexpr std::string_view ENV_KEY = "Env";
+    static constexpr std::string_view kEnvKey = "Env";
     /// The combo clock's "never": 0001-01-01, in milliseconds since the Unix epoch.
     static constexpr std::int64_t kMinDate = -62135596800000LL;
     /// Kills closer together than this (wall-clock milliseconds) chain into a combo.

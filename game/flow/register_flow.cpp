@@ -16,6 +16,7 @@
 namespace drelk {
 void RegisterFlowTypes(Registry& registry) {
     registry.AddTypes<Controller, GameController, LevelController, EnvironmentProperty, UI, Navigation,
-                      DontDestroy, LoaderService, FPSHandler, TutorialView, LevelFailFinishAnimation, LevelEvents>();
+                      DontDestroy, LoaderService, FPSHandler, TutorialView, LevelFailFinishAnimation,
+                      LevelEvents>();
 }
 }  // namespace drelk

@@ -60,16 +60,16 @@ int Noise::fastfloor(double x) {
 double Noise::dot(const std::array<int, 3>& g, double x, double y, double z) { return g[0] * x + g[1] * y + g[2] * z; }
 
 float Noise::GetNoise(double pX, double pY, double pZ) {
-    constexpr double F3 = 1.0 / 3.0;
-    constexpr double G3 = 1.0 / 6.0;
+    constexpr double kF3 = 1.0 / 3.0;
+    constexpr double kG3 = 1.0 / 6.0;
 
     // Skew the input space to find the simplex cell.
-    const double s = (pX + pY + pZ) * F3;
+    const double s = (pX + pY + pZ) * kF3;
     const int i = fastfloor(pX + s);
     const int j = fastfloor(pY + s);
     const int k = fastfloor(pZ + s);
     // The sum in double: three lattice indices near the int limits must not overflow.
-    const double t = (static_cast<double>(i) + j + k) * G3;
+    const double t = (static_cast<double>(i) + j + k) * kG3;
     const double x0 = pX - (i - t);
     const double y0 = pY - (j - t);
     const double z0 = pZ - (k - t);
@@ -94,9 +94,9 @@ float Noise::GetNoise(double pX, double pY, double pZ) {
         }
     }
 
-    const double x1 = x0 - i1 + G3, y1 = y0 - j1 + G3, z1 = z0 - k1 + G3;
-    const double x2 = x0 - i2 + 2.0 * G3, y2 = y0 - j2 + 2.0 * G3, z2 = z0 - k2 + 2.0 * G3;
-    const double x3 = x0 - 1.0 + 3.0 * G3, y3 = y0 - 1.0 + 3.0 * G3, z3 = z0 - 1.0 + 3.0 * G3;
+    const double x1 = x0 - i1 + kG3, y1 = y0 - j1 + kG3, z1 = z0 - k1 + kG3;
+    const double x2 = x0 - i2 + 2.0 * kG3, y2 = y0 - j2 + 2.0 * kG3, z2 = z0 - k2 + 2.0 * kG3;
+    const double x3 = x0 - 1.0 + 3.0 * kG3, y3 = y0 - 1.0 + 3.0 * kG3, z3 = z0 - 1.0 + 3.0 * kG3;
 
     const int ii = i & 255, jj = j & 255, kk = k & 255;
     const int gi0 = perm[ii + perm[jj + perm[kk]]] % 12;

@@ -3,14 +3,13 @@
 // player runs, or always for an explosive slicer), picks the cutting sound for what it cuts on
 // layer 12 (at most one per 0.2 s and a frame) and takes cut projectiles out of play. Only a
 // flying blade cuts a projectile: one touching a sword in hand is left alone, sound and all.
+#include "game/player/SwordView.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/sequence.h"
 
 namespace drelk {
-
-class SwordView;
 
 class SwordColliderView : public Component {
     DRELK_COMPONENT(SwordColliderView, Component)

@@ -38,9 +38,18 @@ void PopUp::Describe(TypeBuilder<PopUp>& t) {
 }
 
 void PopUp::Awake() {
+    Dialog::SetShower(&PopUp::ShowRequest);
     if (instance_) return;
     instance_ = this;
     SetCanvasShown(false);
+}
+
+bool PopUp::ShowRequest(DialogRequest request) {
+    PopUp* popUp = Instance();
+    if (!popUp) return false;
+    popUp->Open(request.title, request.details, request.submitText, request.cancelText, request.cancelAnimation,
+                std::move(request.onSubmit), std::move(request.onCancel));
+    return true;
 }
 
 void PopUp::SetCanvasShown(bool on) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/foundation/Dialog.h"
 #include "game/foundation/GameStatic.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -48,7 +49,7 @@ public:
     bool cancelAnimation = false;
     Callback isSubmitClicked, isCancelClicked;
 
-    /// Takes Instance if none is alive and hides the canvas.
+    /// Takes Instance if none is alive and hides the canvas; answers `Dialog::Open` from then on.
     void Awake() override;
 
     /// Shows `details` (the title is shown nowhere) with a submit and a cancel button for the
@@ -85,6 +86,8 @@ private:
     void SetCanvasShown(bool on);
     void CloseOp() { Close(nullptr); }
     void OpenRevivePopUpOp() { OpenRevivePopUp(nullptr, nullptr); }
+    // A service's question, on the live dialog (false while none lives).
+    static bool ShowRequest(DialogRequest request);
     bool opening_ = false, closing_ = false;
     static inline GameStatic<Ref<PopUp>> instance_;
 };

@@ -11,8 +11,6 @@
 #include "game/flow/LevelController.h"
 #include "game/screens/UICharacterGift.h"
 #include "game/screens/UIGameOverScore.h"
-#include "game/screens/UIGamePlayCurrency.h"
-#include "game/screens/UIPurchasePageCurrency.h"
 #include "game/services/AdService.h"
 #include "game/services/IncentiveService.h"
 #include "game/services/RateService.h"
@@ -27,7 +25,6 @@ void SetShown(const Ref<GameObject>& g, bool on) {
 void PlayCue(Ref<AudioSource> SoundManager::*cue) {
     if (SoundManager* sm = SoundManager::Instance()) SoundManager::PlaySound((sm->*cue).get());
 }
-int StoredCoins() { return drelk::Settings().GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY); }
 // A video offer makes sense only when a video is ready and the player still sees ads.
 bool CanOfferVideo() { return AdService::IsVideoAvailable() && !StoreManager::IsPurchasedRemoveAd(); }
 }  // namespace
@@ -61,10 +58,6 @@ void UIGameOver::Start() {
 
     SetShown(winParticle, false);
     PlayCue(&SoundManager::gameOver);
-
-    const int coins = StoredCoins();
-    UIPurchasePageCurrency::UpdateCurrency(coins);
-    UIGamePlayCurrency::UpdateCurrency(coins);
 
     for (const Ref<GameObject>* g : {&reviveButton, &coinVideoButtonl, &nextButton, &retryButton, &finished, &failed})
         SetShown(*g, false);
@@ -104,7 +97,6 @@ void UIGameOver::ShowGameOverMenu() {
     // Read after storing, so a new best shows at once.
     UIGameOverScore::UpdateCurrentScore(ScoreManager::score);
     UIGameOverScore::UpdateBestScore(ScoreManager::GetBestScore());
-    UIPurchasePageCurrency::UpdateCurrency(StoredCoins());
     // The game over that asks for a rating shows no interstitial.
     RateService* rate = RateService::Instance();
     if (!(rate && rate->IsToShowDailyRating())) {

@@ -12,7 +12,6 @@
 #include "game/flow/LevelController.h"
 #include "game/player/PlayerController.h"
 #include "game/player/VirtualJoystick.h"
-#include "game/screens/UIGamePlayCurrency.h"
 #include "game/services/AdService.h"
 #include "platform/engine.h"
 
@@ -29,7 +28,9 @@ void UIGamePlay::Describe(TypeBuilder<UIGamePlay>& t) {
 }
 
 void UIGamePlay::OnEnable() {
-    if (!instance_) instance_ = this;
+    if (instance_) return;
+    instance_ = this;
+    ScoreManager::SetScoringPage(this);
 }
 
 void UIGamePlay::Start() {
@@ -40,7 +41,6 @@ void UIGamePlay::Start() {
         joystick->SetActive(false);
         joystick->SetActive(true);
     }
-    UIGamePlayCurrency::UpdateCurrency(drelk::Settings().GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY));
     // Not for a game that has already ended while this page was coming in.
     if (!GlobalData::isGameOver) GlobalData::isInGamePlay = true;
     UpdateScore();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/economy/ScoreManager.h"
+
 namespace drelk {
 
 namespace {
@@ -16,7 +18,10 @@ void UIGamePlayScore::Describe(TypeBuilder<UIGamePlayScore>& t) {
 }
 
 void UIGamePlayScore::Awake() {
-    if (!instance_) instance_ = this;
+    if (instance_) return;
+    instance_ = this;
+    // The widget in the slot shows the score as it changes.
+    scoreChanged_ = ScoreManager::OnScoreChanged.Subscribe([](double score) { UpdateCurrentScore(score); });
 }
 
 Text* UIGamePlayScore::UpdateCurrentScore(double score) {

@@ -1,7 +1,9 @@
 #pragma once
-// The score and best-score labels of the HUD. The static updates write nothing while no live
-// widget exists (before the HUD is created, or after it was destroyed).
+// The score and best-score labels of the HUD. The widget in the slot follows the score
+// (ScoreManager::OnScoreChanged). The static updates write nothing while no live widget exists
+// (before the HUD is created, or after it was destroyed).
 #include "game/foundation/GameStatic.h"
+#include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -29,6 +31,7 @@ public:
 
 private:
     static inline GameStatic<Ref<UIGamePlayScore>> instance_;
+    EventConnection scoreChanged_;
 };
 
 }  // namespace drelk

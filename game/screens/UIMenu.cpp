@@ -6,7 +6,6 @@
 #include "game/flow/GlobalData.h"
 #include "game/flow/LevelController.h"
 #include "game/flow/Navigation.h"
-#include "game/screens/UIGamePlayCurrency.h"
 #include "game/services/AdService.h"
 #include "platform/engine.h"
 
@@ -35,7 +34,6 @@ void UIMenu::Awake() {
 void UIMenu::Start() {
     anim = GetComponent<Animator>();
     UISound::UpdateSoundIcon(SoundManager::isSound);
-    UIGamePlayCurrency::UpdateCurrency(drelk::Settings().GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY));
     AdService::CheckToRemoveAd();
     UpdateLevelUI();
     // The banner belongs to the menu, not to play: a revived scene has already started play

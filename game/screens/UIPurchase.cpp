@@ -7,8 +7,6 @@
 #include "game/economy/PurchaseManager.h"
 #include "game/economy/StoreManager.h"
 #include "game/screens/IncentivePopUp.h"
-#include "game/screens/UIGamePlayCurrency.h"
-#include "game/screens/UIPurchasePageCurrency.h"
 #include "game/services/AdService.h"
 #include "game/services/AnalyticsService.h"
 #include "platform/engine.h"
@@ -67,9 +65,6 @@ void UIPurchase::OnDisable() { selectItem_.Reset(); }
 
 void UIPurchase::Start() {
     AdService::CheckToRemoveAd();
-    const int balance = Settings().GetInt(StoreManager::DEFAULT_VIRTUAL_CURENCY);
-    UIGamePlayCurrency::UpdateCurrency(balance);
-    UIPurchasePageCurrency::UpdateCurrency(balance);
 
     // Start positions first: each carousel builds its layout when it is switched on below.
     SetPositions(playerGroup.get());

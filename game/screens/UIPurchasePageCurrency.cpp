@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/economy/StoreManager.h"
+
 namespace drelk {
 
 void UIPurchasePageCurrency::Describe(TypeBuilder<UIPurchasePageCurrency>& t) {
@@ -10,6 +12,19 @@ void UIPurchasePageCurrency::Describe(TypeBuilder<UIPurchasePageCurrency>& t) {
 
 void UIPurchasePageCurrency::Awake() {
     if (!instance_) instance_ = this;
+}
+
+void UIPurchasePageCurrency::OnEnable() {
+    Show(StoreManager::GetBalance(StoreManager::DEFAULT_VIRTUAL_CURENCY));
+    balanceChanged_ = StoreManager::OnBalanceChanged.Subscribe([this](const std::string& id, int balance) {
+        if (id == StoreManager::DEFAULT_VIRTUAL_CURENCY) Show(balance);
+    });
+}
+
+void UIPurchasePageCurrency::OnDisable() { balanceChanged_.Reset(); }
+
+void UIPurchasePageCurrency::Show(int balance) {
+    if (currencyText) currencyText->SetNumber(balance);
 }
 
 void UIPurchasePageCurrency::UpdateCurrency(int balance) {

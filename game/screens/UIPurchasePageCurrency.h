@@ -1,7 +1,8 @@
 #pragma once
-// The shop page's coin balance label. The first one created takes the slot; nothing is written
-// while none lives.
+// The shop page's coin balance label; it follows the store's balance by itself. The first one
+// created takes the slot that UpdateCurrency writes; nothing is written while none lives.
 #include "game/foundation/GameStatic.h"
+#include "platform/engine/event.h"
 #include "platform/animation.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
@@ -25,10 +26,17 @@ public:
     /// Sets the animation trigger "triggerNotEnoughRuby" (when a live label exists).
     static void NotEnoughCurrency();
 
+    /// While enabled the label follows the store: it shows the stored "VIRTUAL_CURRENCY" balance
+    /// when it is enabled and every new one the store raises (StoreManager::OnBalanceChanged).
+    void OnEnable() override;
+    void OnDisable() override;
+
     static void Describe(TypeBuilder<UIPurchasePageCurrency>& t);
 
 private:
     static inline GameStatic<Ref<UIPurchasePageCurrency>> instance_;
+    void Show(int balance);
+    EventConnection balanceChanged_;
 };
 
 }  // namespace drelk

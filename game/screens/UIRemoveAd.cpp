@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/economy/StoreManager.h"
+#include "game/services/AdService.h"
 
 namespace drelk {
 
@@ -17,6 +18,9 @@ void UIRemoveAd::Awake() {
     holders_.erase(std::remove_if(holders_.begin(), holders_.end(), [](const Ref<UIRemoveAd>& h) { return !h; }),
                    holders_.end());
     holders_.emplace_back(this);
+    removeAdChecked_ = AdService::OnRemoveAdChecked.Subscribe([this](bool removed) {
+        if (button) button->SetActive(!removed);
+    });
 }
 
 void UIRemoveAd::Start() {

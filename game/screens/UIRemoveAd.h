@@ -1,6 +1,6 @@
 #pragma once
-// Holder of a remove-ads button (the menu's NO ADS, the shop's): the ad service shows or hides it
-// once it knows whether ad removal has been bought, and the holder hides its button on its own
+// Holder of a remove-ads button (the menu's NO ADS, the shop's): it shows or hides its button
+// each time the ad service checks whether ad removal has been bought (AdService::OnRemoveAdChecked), and the holder hides its button on its own
 // first frame when ad removal is owned, so a bought ad removal never shows a button to buy it
 // again, in this run or a later one.
 //
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/foundation/GameStatic.h"
+#include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
@@ -38,6 +39,7 @@ private:
     static void SetButtons(bool shown);
     static inline GameStatic<Ref<UIRemoveAd>> instance_;
     static inline GameStatic<std::vector<Ref<UIRemoveAd>>> holders_;
+    EventConnection removeAdChecked_;
 };
 
 }  // namespace drelk

@@ -4,7 +4,6 @@
 
 #include "game/economy/ScoreManager.h"
 #include "game/economy/StoreManager.h"
-#include "game/screens/UIRemoveAd.h"
 #include "game/services/AnalyticsService.h"
 #include "platform/application.h"
 #include "platform/config.h"
@@ -234,12 +233,9 @@ bool AdService::IsVideoAvailable() {
 }
 
 void AdService::CheckToRemoveAd() {
-    if (!StoreManager::IsPurchasedRemoveAd()) {
-        UIRemoveAd::ShowButton();
-        return;
-    }
-    HideBanner();
-    UIRemoveAd::RemoveButton();
+    const bool removed = StoreManager::IsPurchasedRemoveAd();
+    if (removed) HideBanner();
+    OnRemoveAdChecked.Invoke(removed);
 }
 
 }  // namespace drelk

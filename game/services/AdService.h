@@ -89,8 +89,11 @@ public:
     /// False while `adsOff`, or no interstitial exists; else whether it is loaded.
     bool IsInterstitalAvailable() const;
     /// Without ad removal: shows the shop's remove-ads button. With it: hides the banner and
-    /// removes that button.
+    /// removes that button. The buttons follow `OnRemoveAdChecked`.
     static void CheckToRemoveAd();
+    /// `RemoveAdChecked(removed)`: raised by every CheckToRemoveAd, true once ad removal is
+    /// owned; every remove-ads button holder hides its button then and shows it otherwise.
+    static inline GameStatic<Event<bool>> OnRemoveAdChecked;
 
     static void Describe(TypeBuilder<AdService>& t);
 

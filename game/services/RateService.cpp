@@ -1,6 +1,6 @@
 #include "game/services/RateService.h"
 
-#include "game/screens/PopUp.h"
+#include "game/foundation/Dialog.h"
 #include "game/services/TimeStamp.h"
 #include "platform/application.h"
 #include "platform/config.h"
@@ -46,14 +46,17 @@ bool RateService::IsToShowDailyRating() {
 
 void RateService::ShowRatingPopUp() {
     SaveCurrentTime(DAILY_RATE_TIME);
-    PopUp* popUp = PopUp::Instance();
-    if (!popUp) return;
-    popUp->Open("", kRatingText, "YES", "NO", false,
-                [](bool) {
-                    SetFlagToRate();
-                    OpenStorePage();
-                },
-                nullptr);
+    Dialog::Open({.title = "",
+                  .details = kRatingText,
+                  .submitText = "YES",
+                  .cancelText = "NO",
+                  .cancelAnimation = false,
+                  .onSubmit =
+                      [](bool) {
+                          SetFlagToRate();
+                          OpenStorePage();
+                      },
+                  .onCancel = nullptr});
 }
 
 void RateService::SetFlagToRate() { Settings().SetInt(ALREADY_RATED, 1); }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "game/economy/ScoreManager.h"
-#include "game/screens/PopUp.h"
+#include "game/foundation/Dialog.h"
 #include "game/services/NativeActivity.h"
 #include "game/services/ShareAPI.h"
 #include "platform/config.h"
@@ -108,7 +108,13 @@ void SocialService::UnlockAchievement(std::string_view id) {
 }
 
 void SocialService::ShowNetworkProblem() {
-    if (PopUp* popUp = PopUp::Instance()) popUp->Open("", kNetworkProblem, "", "OK", false, nullptr, nullptr);
+    Dialog::Open({.title = "",
+                  .details = kNetworkProblem,
+                  .submitText = "",
+                  .cancelText = "OK",
+                  .cancelAnimation = false,
+                  .onSubmit = nullptr,
+                  .onCancel = nullptr});
 }
 
 void SocialService::ShowWithLogin(void (*show)()) {
@@ -154,17 +160,20 @@ void SocialService::InviteFriends(std::function<void(bool)> result) { (void)resu
 void SocialService::OnPermissionGranted(const std::string&) { Share(false); }
 
 void SocialService::OnPermissionDeniedOnce(const std::string&) {
-    PopUp* popUp = PopUp::Instance();
-    if (!popUp) return;
     const Ref<SocialService> self = this;
-    popUp->Open(
-        "", kPermissionNeeded, "ACCEPT", "SHARE ANYWAY", false,
-        [self](bool) {
-            if (self) self->Share(true);
-        },
-        [self](bool) {
-            if (self) self->Share(false);
-        });
+    Dialog::Open({.title = "",
+                  .details = kPermissionNeeded,
+                  .submitText = "ACCEPT",
+                  .cancelText = "SHARE ANYWAY",
+                  .cancelAnimation = false,
+                  .onSubmit =
+                      [self](bool) {
+                          if (self) self->Share(true);
+                      },
+                  .onCancel =
+                      [self](bool) {
+                          if (self) self->Share(false);
+                      }});
 }
 
 void SocialService::OnPermissionDeniedForever(const std::string&) { Share(false); }

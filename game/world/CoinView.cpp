@@ -8,7 +8,6 @@
 #include "game/flow/GlobalData.h"
 #include "game/foundation/Constants.h"
 #include "game/player/PlayerView.h"
-#include "game/screens/UIGamePlayCurrency.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/physics.h"
@@ -66,7 +65,6 @@ void CoinView::Take() {
         // One write: the balance and the coin land together or not at all.
         StoreManager::GiveProduct(StoreManager::DEFAULT_VIRTUAL_CURENCY, value);
         const int balance = StoreManager::GetBalance(StoreManager::DEFAULT_VIRTUAL_CURENCY);
-        UIGamePlayCurrency::UpdateCurrency(balance);
         Debug::Log("Coin taken +" + std::to_string(value) + ", coins " + std::to_string(balance));
     } else {
         Debug::Log("Pick-up taken: " + gameObject()->name());

@@ -1,14 +1,7 @@
-#include "game/player/AutoTransparent.h"
-#include "game/player/Billboard.h"
-#include "game/player/CameraController.h"
-#include "game/player/CameraFollow.h"
-#include "game/player/CameraRotationEvent.h"
-#include "game/player/ClearSight.h"
-#include "game/player/EnemyCameraFocusView.h"
-#include "game/player/PlayerEvents.h"
-#include "game/player/SwordColliderView.h"
-#include "game/player/SwordView.h"
 #include "game/register.h"
+#include "game/world/CelebrationParticleSystem.h"
+#include "game/world/CoinView.h"
+#include "game/world/ComboMessageView.h"
 #include "game/world/ExplosionDebris.h"
 #include "game/world/FallCheck.h"
 #include "game/world/FinishSpotView.h"
@@ -18,6 +11,11 @@
 #include "game/world/InfinityView.h"
 #include "game/world/KinematicVelocity.h"
 #include "game/world/OnEnableEvent.h"
+#include "game/world/ParticleEffect.h"
+#include "game/world/ParticleEffects.h"
+#include "game/world/PerfectCircle.h"
+#include "game/world/PointPopUpView.h"
+#include "game/world/PopUpPointView.h"
 #include "game/world/SimpleRotation.h"
 #include "game/world/WorldEvents.h"
 #include "game/world/XMove.h"
@@ -30,10 +28,10 @@ namespace drelk {
 // The mesh merger of the small-motion set is the renderer's own MeshCombine, registered with
 // the render types.
 void RegisterWorldTypes(Registry& registry) {
-    registry.AddTypes<SwordView, SwordColliderView, CameraController, CameraFollow, CameraRotationEvent,
-                      EnemyCameraFocusView, ClearSight, AutoTransparent, Billboard, InfinityFloor, InfinityView,
-                      XRotation, YRotation, ZRotation, SimpleRotation, XMove, KinematicVelocity, FinishSpotView,
-                      FallCheck, PlayerEvents, WorldEvents, EffectPool, PickUpSpot, OnEnableEvent,
+    registry.AddTypes<ParticleEffect, ParticleEffects, CelebrationParticleSystem, PerfectCircle,
+                      ComboMessageView, PopUpPointView, PointPopUpView, CoinView, InfinityFloor, InfinityView,
+                      XRotation, YRotation, ZRotation, SimpleRotation, XMove, KinematicVelocity,
+                      FinishSpotView, FallCheck, WorldEvents, EffectPool, PickUpSpot, OnEnableEvent,
                       ExplosionDebris, FootDust, HazardGlow>();
 }
 }  // namespace drelk

@@ -203,7 +203,6 @@ private:
     bool activeInHierarchy_ = false;
     bool isTemplate_ = false;
     bool keepAcrossLoads_ = false;
-    bool awakeDone_ = false;
     std::uint32_t worldSlot_ = 0;  // index in the world's owner list, for O(1) removal
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -125,10 +125,12 @@ TEST_F(Events, EventListCallsBindingsThenListenersAndSkipsDestroyedTargets) {
     Probe* gone = MakeProbe("Gone");
     list.AddListener([&] { seen.push_back("listener"); });
     const OperationInfo op{"Poke", ArgKind::Int,
-                           [&](Component& c, const Arg& a) { seen.push_back(c.name() + " " + std::to_string(a.i)); }};
-    list.bindings.push_back({Ref<Component>(keep), &op, Arg::Int(1)});
-    list.bindings.push_back({Ref<Component>(gone), &op, Arg::Int(2)});
-    list.bindings.push_back({Ref<Component>(keep), &op, Arg::Int(3)});
+                           [&](Component& c, const Arg& a) { seen.push_back(c.name() + " " + std::to_string(a.i)); },
+                           {},
+                           {}};
+    list.bindings.push_back({Ref<Component>(keep), &op, Arg::Int(1), {}});
+    list.bindings.push_back({Ref<Component>(gone), &op, Arg::Int(2), {}});
+    list.bindings.push_back({Ref<Component>(keep), &op, Arg::Int(3), {}});
     list.Invoke();
     Destroy(gone->gameObject());
     world.Frame(1.0f / 60);

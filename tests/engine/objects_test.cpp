@@ -244,10 +244,10 @@ TEST_F(Objects, InstantiateRemapsReferencesIntoTheCopy) {
     link->peer = gunLink;
     link->list = {tmpl, gun, player, other};
     link->hits = 7;
-    link->onHit.bindings.push_back({gunLink, Linker::StaticType().FindOperation("Hit"), Arg::None()});
+    link->onHit.bindings.push_back({gunLink, Linker::StaticType().FindOperation("Hit"), Arg::None(), {}});
     link->onHit.bindings.push_back(
-        {Ref<Component>(player->AddComponent<Linker>()), Linker::StaticType().FindOperation("Hit"), Arg::None()});
-    link->onHit.bindings.push_back({Ref<Component>(link), Linker::StaticType().FindOperation("Aim"), Arg::Object(gun)});
+        {Ref<Component>(player->AddComponent<Linker>()), Linker::StaticType().FindOperation("Hit"), Arg::None(), {}});
+    link->onHit.bindings.push_back({Ref<Component>(link), Linker::StaticType().FindOperation("Aim"), Arg::Object(gun), {}});
     gunLink->object = player;
 
     GameObject* copy = Instantiate(tmpl);

@@ -91,7 +91,7 @@ TEST(WiringCheck, PassesOnTheShippedContentAndNamesWhatACopyLosesOtherwise) {
         fs::create_directories(scratch);
         const fs::path copy = scratch / "content";
         fs::copy(kContent, copy, fs::copy_options::recursive);
-        if (*c.file) ASSERT_TRUE(Edit(copy / c.file, c.anchor, c.from, c.to)) << "the shipped content has changed";
+        if (*c.file) { ASSERT_TRUE(Edit(copy / c.file, c.anchor, c.from, c.to)) << "the shipped content has changed"; }
         const CheckRun r = ContentCheck(copy, scratch);
         if (!*c.named) {
             EXPECT_EQ(r.exitCode, 0) << r.err;

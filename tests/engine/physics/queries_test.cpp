@@ -228,7 +228,7 @@ TEST_F(QueryTest, RaysMeetEveryShapeWhereItIs) {
             EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
             ASSERT_EQ(all.size(), 1u);
             EXPECT_NEAR(all[0].distance, hit.distance, 1e-5f);
-            if (c.normal.sqrMagnitude() > 0) EXPECT_LT((hit.normal - c.normal).magnitude(), 1e-2f);
+            if (c.normal.sqrMagnitude() > 0) { EXPECT_LT((hit.normal - c.normal).magnitude(), 1e-2f); }
             EXPECT_NEAR(hit.normal.magnitude(), 1, 1e-3f);
         }
         DestroyImmediate(g);

@@ -83,8 +83,8 @@ TEST_F(ScoreManagerTest, TheBestScoreIsStoredAndReportedOnlyWhenBeaten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        world.settings().DeleteKey(ScoreManager::BEST_SCORE_KEY);
-        if (c.storedBest >= 0) Settings().SetInt(ScoreManager::BEST_SCORE_KEY, c.storedBest);
+        world.settings().DeleteKey(ScoreManager::kBestScoreKey);
+        if (c.storedBest >= 0) Settings().SetInt(ScoreManager::kBestScoreKey, c.storedBest);
         games.scores.clear();
         ScoreManager::score = c.score;
         std::vector<bool> celebrated;

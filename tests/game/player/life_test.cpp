@@ -97,7 +97,7 @@ TEST_F(LifeTest, ContentReachesTheLifeOperationsThroughThePlayerRelay) {
     EXPECT_EQ(view->life, 90) << "too far away";
 
     EventList heal;
-    heal.bindings.push_back({Ref<Component>(relay), relay->Type().FindOperation("IncreaseLife"), Arg::None()});
+    heal.bindings.push_back({Ref<Component>(relay), relay->Type().FindOperation("IncreaseLife"), Arg::None(), {}});
     view->life = 50;
     heal.Invoke();
     EXPECT_EQ(view->life, 70);

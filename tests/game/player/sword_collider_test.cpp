@@ -156,7 +156,7 @@ TEST_F(SwordColliderTest, TheCutSoundFollowsWhatWasCut) {
         EXPECT_EQ(Played("GrassCut") + Played("ObjectSlice") + Played("BlastTank"), 1);
         GameObject* boom = LiveExplosion();
         EXPECT_EQ(boom != nullptr, c.explosion);
-        if (boom) EXPECT_TRUE(Vector3::Near(boom->transform()->position(), gunAt));
+        if (boom) { EXPECT_TRUE(Vector3::Near(boom->transform()->position(), gunAt)); }
         Frames(20);
     }
 }

@@ -59,7 +59,7 @@ TEST_F(GameOverTest, TheStartShowsTheOutcomeAndOffersAVideoOnlyWhenOneCanBeWatch
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Settings().SetInt(ScoreManager::BEST_SCORE_KEY, 0);
+        Settings().SetInt(ScoreManager::kBestScoreKey, 0);
         Settings().SetInt(StoreManager::RemoveAdProductId(), c.adsRemoved ? 1 : 0);
         LevelController& level = Hub(/*level=*/6);
         level.isSuccess = c.success;
@@ -74,7 +74,7 @@ TEST_F(GameOverTest, TheStartShowsTheOutcomeAndOffersAVideoOnlyWhenOneCanBeWatch
         EXPECT_EQ(Shown(go), c.shown);
         EXPECT_EQ(go.level->text, c.success ? "LEVEL 5" : "LEVEL 6");  // a win has already moved the level on
         EXPECT_EQ(go.score->text, "40");
-        EXPECT_EQ(Settings().GetInt(ScoreManager::BEST_SCORE_KEY), c.menuShown ? 40 : 0);
+        EXPECT_EQ(Settings().GetInt(ScoreManager::kBestScoreKey), c.menuShown ? 40 : 0);
         EXPECT_EQ(ads.CURRENT_COUNT != countBefore, c.menuShown);  // the interstitial pacing counts only there
         EXPECT_EQ(GlobalData::isReviveTaken, c.reviveTaken && !c.menuShown);
 
@@ -88,7 +88,7 @@ TEST_F(GameOverTest, TheStartShowsTheOutcomeAndOffersAVideoOnlyWhenOneCanBeWatch
 TEST_F(GameOverTest, TheMenuStageStoresANewBestAndWritesBothLabelsOfEachValue) {
     Hub();
     AdService& ads = Ads(/*ready=*/true);  // the revive offer holds the menu back
-    Settings().SetInt(ScoreManager::BEST_SCORE_KEY, 900);
+    Settings().SetInt(ScoreManager::kBestScoreKey, 900);
     ScoreManager::score = 1230;
     UIGameOver& go = Page();
     Frames(1);
@@ -102,7 +102,7 @@ TEST_F(GameOverTest, TheMenuStageStoresANewBestAndWritesBothLabelsOfEachValue) {
     EXPECT_EQ(scores->currentScoreText2->text, "1230");
     EXPECT_EQ(scores->bestScoreText->text, "BEST 1230");
     EXPECT_EQ(scores->bestScoreText2->text, "BEST 1230");
-    EXPECT_EQ(Settings().GetInt(ScoreManager::BEST_SCORE_KEY), 1230);
+    EXPECT_EQ(Settings().GetInt(ScoreManager::kBestScoreKey), 1230);
     EXPECT_NE(ads.CURRENT_COUNT, countBefore);  // the interstitial pacing was asked now
 }
 

@@ -147,7 +147,7 @@ TEST_F(PagesTest, EachPageDrawsAtPhoneSize) {
     DestroyImmediate(hud);
 
     ScoreManager::score = 1230;
-    Settings().SetInt(ScoreManager::BEST_SCORE_KEY, 900);
+    Settings().SetInt(ScoreManager::kBestScoreKey, 900);
     GameObject* over = Show("GameOverPage");
     Frames(40);  // no video is ready here: the menu shows at once and slides in
     Picture("page_gameover_failed.png");

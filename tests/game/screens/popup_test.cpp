@@ -100,8 +100,8 @@ TEST_F(PopUpTest, OpenShowsAButtonForEachCaptionGiven) {
         EXPECT_EQ(p.details->text, "ARE YOU SURE?");
         EXPECT_EQ(p.submit->activeSelf(), c.submitShown);
         EXPECT_EQ(p.cancel->activeSelf(), c.cancelShown);
-        if (c.submitShown) EXPECT_EQ(p.submitTextValue->text, c.submit);
-        if (c.cancelShown) EXPECT_EQ(p.cancelTextValue->text, c.cancel);
+        if (c.submitShown) { EXPECT_EQ(p.submitTextValue->text, c.submit); }
+        if (c.cancelShown) { EXPECT_EQ(p.cancelTextValue->text, c.cancel); }
         p.Close();
         Frames(40);
     }

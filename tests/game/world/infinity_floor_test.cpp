@@ -115,7 +115,7 @@ TEST_F(InfinityFloorTest, StepsOffTheCentreReCentreTheBlock) {
         for (int k = 0; k < 9; ++k)
             if (!Vector3::Near(At(k), before[static_cast<std::size_t>(k)])) moved.insert(k);
         EXPECT_EQ(moved, c.moved);
-        if (!c.moved.empty()) EXPECT_TRUE(Vector3::Near(At(*c.moved.begin()), c.jumpedTo));
+        if (!c.moved.empty()) { EXPECT_TRUE(Vector3::Near(At(*c.moved.begin()), c.jumpedTo)); }
         ExpectBlockAroundCentre();
     }
 }

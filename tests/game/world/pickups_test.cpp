@@ -80,7 +80,7 @@ protected:
         coin->value = value;
         coin->meshTransform = world.NewObject("Mesh", g->transform())->transform();
         probe = g->AddComponent<TakenProbe>();
-        coin->onTaken.bindings.push_back({Ref<Component>(probe), probe->Type().FindOperation("Note"), Arg::None()});
+        coin->onTaken.bindings.push_back({Ref<Component>(probe), probe->Type().FindOperation("Note"), Arg::None(), {}});
         world.Activate(*g);
         return coin;
     }
@@ -157,7 +157,7 @@ TEST_F(PickUpsTest, DropsEffectsAndSpotsAppearWhereContentSays) {
     world.Activate(*enemy);
     EventList onDead;
     onDead.bindings.push_back(
-        {Ref<Component>(relay), relay->Type().FindOperation("GetCoinOrLife"), Arg::PositionOf(enemy)});
+        {Ref<Component>(relay), relay->Type().FindOperation("GetCoinOrLife"), Arg::PositionOf(enemy), {}});
     int coins = 0, lives = 0;
     for (int i = 0; i < 80; ++i) {
         enemy->transform()->SetPosition({static_cast<float>(i), 0, 3});
@@ -208,7 +208,7 @@ TEST_F(PickUpsTest, AShownPartRunsItsHandlersEachTimeItIsShown) {
     GameObject* banner = world.NewObject("Finished");
     auto* shown = banner->AddComponent<OnEnableEvent>();
     auto* p = banner->AddComponent<TakenProbe>();
-    shown->onEnable.bindings.push_back({Ref<Component>(p), p->Type().FindOperation("Note"), Arg::None()});
+    shown->onEnable.bindings.push_back({Ref<Component>(p), p->Type().FindOperation("Note"), Arg::None(), {}});
     banner->SetActive(false);
     world.Activate(*banner);
     EXPECT_EQ(p->calls, 0) << "hidden parts run nothing";
