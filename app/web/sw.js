@@ -13,7 +13,7 @@ const CACHE = "drelk-" + BUILD;
 const VERSIONED = ["drelk.js", "drelk.wasm", "drelk.data"].map((f) => `${f}?v=${BUILD}`);
 const FILES = ["index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png", ...VERSIONED];
 // How long the page waits for the network before it is taken from the copy.
-const PAGE_TIMEOUT_MS = 1500;
+const PAGE_TIMEOUT_MS = 1000;
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {

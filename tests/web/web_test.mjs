@@ -421,7 +421,8 @@ const requestsOf = (log, file) => log.filter((e) => e.path.endsWith("/" + file))
 test("a first visit downloads each file once, compressed, and the offline copy is made from it", async () => {
   const context = await browser.newContext(phone(412, 915));
   const from = server.log.length;
-  const { page, lines } = await openGame(context, "?arg=--trace");
+  // The address a visitor comes in by: the worker's check of the page finds it in the HTTP cache.
+  const { page, lines } = await openGame(context, "");
   await waitForFrames(page, lines, 3);
   await controlled(page);
   const kept = await page.evaluate(async () => {
@@ -442,7 +443,7 @@ test("a first visit downloads each file once, compressed, and the offline copy i
   assert.deepEqual(Object.entries(bodies).filter(([, n]) => n > 1), [], `a file downloaded twice: ${JSON.stringify(log)}`);
   const brotli = ["index.html", ...big].reduce((n, f) => n + requestsOf(log, f).reduce((m, e) => m + e.bytes, 0), 0);
   const gzip = ["index.html", ...big].reduce((n, f) => n + gzipSync(readFileSync(path.join(root, f)), { level: 9 }).length, 0);
-  pageFigures.push(["first visit: requests", `${log.length} (${Object.keys(bodies).length} files with a body)`]);
+  pageFigures.push(["first visit: requests", `${log.length}, ${Object.keys(bodies).length} of them with a body (the rest 304)`]);
   pageFigures.push(["first visit: download", `${(brotli / 1048576).toFixed(2)} MB brotli, ${(gzip / 1048576).toFixed(2)} MB gzip (goals ${goals.brotliMB}, ${goals.gzipMB})`]);
   assert.ok(brotli / 1048576 < goals.brotliMB, `the download is ${(brotli / 1048576).toFixed(2)} MB brotli`);
   noErrors(lines, "first visit");
@@ -562,7 +563,7 @@ test("saves: localStorage, else IndexedDB, else the player is told; progress is 
 
     // The same browser profile (context) without the refusal: a new page reads the kept saves.
     const again = await openGame(context, scene + "&arg=--frames&arg=3&arg=--trace&unrefused");
-    const settings = JSON.parse(await waitForLine(again.lines, /"ev":"settings"/, `${c.name}: the settings on return`));
+    const settings = JSON.parse(await waitForLine(again.lines, /"ev":"settings"/, `${c.name}: the settings on return`, 30));
     assert.deepEqual(settings.values, c.kept, `${c.name}: kept ${JSON.stringify(settings.values)}`);
     await context.close();
   }

@@ -1,0 +1,14 @@
+import { chromium } from "playwright-core";
+import { serve } from "/work/wt/webpage/tests/web/serve.mjs";
+const server = await serve("/work/wt/webpage/build/web", "/work/wt/webpage/build/web-test");
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--headless", "--disable-gpu", "--no-sandbox"], headless: true });
+const context = await browser.newContext({ viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true });
+await context.addInitScript(() => { window.seen = []; document.addEventListener("DOMContentLoaded", () => { const st = document.getElementById("status"); new MutationObserver(() => seen.push([Math.round(performance.now()), st.textContent, JSON.stringify(drelkLoader.got)])).observe(st, { childList: true, characterData: true, subtree: true }); }); });
+const page = await context.newPage();
+const cdp = await context.newCDPSession(page);
+await cdp.send("Network.enable");
+await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 });
+await page.goto(server.base, { waitUntil: "commit" });
+await page.waitForFunction(() => window.Module && Module.drelkFrames >= 3, null, { timeout: 60000 });
+console.log(await page.evaluate(() => JSON.stringify([drelkLoader.got, drelkLoader.total, seen.slice(-6), Module.drelkFirstFrameMs])));
+server.close(); await browser.close();
