@@ -627,6 +627,7 @@ test("a phone audit of the page as built, served compressed: accessibility and b
   } finally {
     await chrome.kill();
   }
+  await writeFile(path.join(shots, "phone-audit.json"), JSON.stringify(lhr, null, 1));
   assert.ok(!lhr.runtimeError, `the audit failed: ${JSON.stringify(lhr.runtimeError)}`);
   const score = (id) => lhr.categories[id].score;
   const metric = (id) => lhr.audits[id].displayValue;
