@@ -17,7 +17,11 @@
 EM_JS(char*, drelk_ls_load, (), {
     var P = "drelk:", J = "drelk!journal";
     var out = {};
-    try {
+    var page = Module["drelkStorage"];
+    if (page && page.mode === "indexeddb") {
+        out = page.items || {};
+    } else if (page && page.mode === "none") {
+    } else try {
         var ls = window.localStorage;
         var journal = ls.getItem(J);
         if (journal !== null) {
@@ -88,6 +92,35 @@ EM_JS(int, drelk_ls_commit, (const char* journal), {
     }
 });
 
+// --- the page's other stores (index.html: Module.drelkStorage) -------------------------------
+// The page decides before the game starts where the saves are: 0 localStorage, 1 IndexedDB,
+// 2 nowhere (the page shows its notice). A page without that object is localStorage only.
+EM_JS(int, drelk_store_mode, (), {
+    var page = Module["drelkStorage"];
+    if (!page) return 0;
+    return page.mode === "indexeddb" ? 1 : page.mode === "none" ? 2 : 0;
+});
+
+// Changes (a JSON object, key -> item or null) to IndexedDB in one transaction; false when it
+// cannot be written (the page then shows its notice).
+EM_JS(int, drelk_idb_write, (const char* changes), {
+    var page = Module["drelkStorage"];
+    return page && page.write(JSON.parse(UTF8ToString(changes))) ? 1 : 0;
+});
+
+// localStorage refused: every item (a JSON object) moves to IndexedDB, which is the store from
+// then on. False when IndexedDB cannot take them either.
+EM_JS(int, drelk_idb_move, (const char* all), {
+    var page = Module["drelkStorage"];
+    return page && page.move(JSON.parse(UTF8ToString(all))) ? 1 : 0;
+});
+
+// Nothing can be saved: the page tells the player (the game goes on with what it has in memory).
+EM_JS(void, drelk_storage_refused, (), {
+    var page = Module["drelkStorage"];
+    if (page) page.refused();
+});
+
 namespace drelk {
 
 namespace {
@@ -103,6 +136,8 @@ std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 }  // namespace
 
 LocalStorageSettingsStore::LocalStorageSettingsStore() {
+    const int mode = drelk_store_mode();
+    where_ = mode == 1 ? Where::IndexedDb : mode == 2 ? Where::Nowhere : Where::Local;
     char* text = drelk_ls_load();
     const json all = json::parse(text, nullptr, false);
     std::free(text);
@@ -121,9 +156,39 @@ LocalStorageSettingsStore::LocalStorageSettingsStore() {
 }
 
 void LocalStorageSettingsStore::Refused() {
+    where_ = Where::Nowhere;
+    drelk_storage_refused();
     if (warned_) return;
     warned_ = true;
-    Debug::LogError("settings: the browser refused to save (storage full or disabled): progress is kept for this visit only");
+    Debug::LogWarning("settings: the browser refused to save (storage full or disabled): progress is kept for this visit only");
+}
+
+bool LocalStorageSettingsStore::MoveToIndexedDb() {
+    json all = json::object();
+    for (const Entry& e : cache_.All()) all[e.key] = Encode(e.value);
+    if (drelk_idb_move(Dump(all).c_str()) == 0) {
+        Refused();
+        return false;
+    }
+    where_ = Where::IndexedDb;
+    Debug::Log("settings: localStorage refused a write; the saves moved to IndexedDB");
+    return true;
+}
+
+bool LocalStorageSettingsStore::Save(const json& changes) {
+    switch (where_) {
+        case Where::Local:
+            // The memory copy already holds the changes: a refusal moves all of it.
+            return drelk_ls_commit(Dump(changes).c_str()) != 0 || MoveToIndexedDb();
+        case Where::IndexedDb:
+            if (drelk_idb_write(Dump(changes).c_str()) != 0) return true;
+            Refused();
+            return false;
+        case Where::Nowhere:
+            break;
+    }
+    Refused();
+    return false;
 }
 
 bool LocalStorageSettingsStore::Write(std::string_view key, const std::optional<Value>& value) {
@@ -132,10 +197,14 @@ bool LocalStorageSettingsStore::Write(std::string_view key, const std::optional<
         return true;
     }
     const std::string k(key);
-    const std::string v = value ? Encode(*value) : std::string();
-    const bool ok = drelk_ls_set(k.c_str(), value ? v.c_str() : nullptr) != 0;
-    if (!ok) Refused();
-    return ok;
+    if (where_ == Where::Local) {
+        const std::string v = value ? Encode(*value) : std::string();
+        if (drelk_ls_set(k.c_str(), value ? v.c_str() : nullptr) != 0) return true;
+        return MoveToIndexedDb();
+    }
+    json changes = json::object();
+    changes[k] = value ? json(Encode(*value)) : json(nullptr);
+    return Save(changes);
 }
 
 bool LocalStorageSettingsStore::SetInt(std::string_view key, int value) {
@@ -159,9 +228,7 @@ bool LocalStorageSettingsStore::Commit() {
     for (const std::string& k : staged_) changes[k] = nullptr;
     for (const Entry& e : cache_.All())
         if (changes.contains(e.key)) changes[e.key] = Encode(e.value);
-    const bool ok = drelk_ls_commit(Dump(changes).c_str()) != 0;
-    if (!ok) Refused();
-    return ok;
+    return Save(changes);
 }
 
 bool LocalStorageSettingsStore::Transaction(const std::function<bool()>& writes) {

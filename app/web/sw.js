@@ -1,16 +1,30 @@
 // The offline copy of the game: every file of the build is kept in a cache named after the build,
 // so after the first visit the game loads and plays without the network. scripts/web writes the
 // build's id in place of @BUILD@; a new build installs a new cache and drops the old ones.
+//
+// The game's big files carry the build in their address (drelk.wasm?v=<build>): they never
+// change under that address, so they are served from the cache first. The page put them there
+// as it downloaded them (index.html), so installing fetches only the small files it lacks. The
+// page itself is asked of the network first, so a new build is seen, but only for a moment: a
+// network that takes longer, or never answers, gets the kept copy.
 "use strict";
-const CACHE = "drelk-@BUILD@";
-const FILES = ["./", "index.html", "drelk.js", "drelk.wasm", "drelk.data",
-  "manifest.webmanifest", "icon-192.png", "icon-512.png"];
+const BUILD = "@BUILD@";
+const CACHE = "drelk-" + BUILD;
+const VERSIONED = ["drelk.js", "drelk.wasm", "drelk.data"].map((f) => `${f}?v=${BUILD}`);
+const FILES = ["index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png", ...VERSIONED];
+// How long the page waits for the network before it is taken from the copy.
+const PAGE_TIMEOUT_MS = 1000;
 
 self.addEventListener("install", (event) => {
-  // "reload": straight from the server, never from the browser's HTTP cache of an older build.
-  event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" }))))
-    .then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    const missing = [];
+    for (const f of FILES) if (!(await cache.match(f))) missing.push(f);
+    // "no-cache": the browser's HTTP cache may answer only once the server confirms it is this
+    // build's file (a cheap check when it is; never an older build's file).
+    await cache.addAll(missing.map((f) => new Request(f, { cache: "no-cache" })));
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener("activate", (event) => {
@@ -19,18 +33,35 @@ self.addEventListener("activate", (event) => {
     .then(() => self.clients.claim()));
 });
 
+// The page: from the network when it answers within PAGE_TIMEOUT_MS, else the kept copy (the
+// query, ?autoplay=1 or args, does not change which copy that is).
+async function page(request) {
+  const cache = await caches.open(CACHE);
+  const kept = await cache.match("index.html");
+  const network = fetch(request);
+  if (!kept) return network;
+  network.catch(() => {});
+  let timer;
+  const late = new Promise((ok) => { timer = setTimeout(() => ok(null), PAGE_TIMEOUT_MS); });
+  try {
+    const answer = await Promise.race([network, late]);
+    if (answer && answer.ok) return answer;
+  } catch (e) {
+    // no network: the copy
+  } finally {
+    clearTimeout(timer);
+  }
+  return kept;
+}
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   if (request.mode === "navigate") {
-    // The page itself from the network when there is one (a small file), else the kept copy;
-    // the query (?autoplay=1, args) does not change which copy that is.
-    event.respondWith(fetch(request).catch(() =>
-      caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }))
-        .then((hit) => hit || caches.open(CACHE).then((cache) => cache.match("index.html")))));
+    event.respondWith(page(request));
     return;
   }
-  // The game's files from the cache: they belong together, and the cache holds one build.
-  event.respondWith(caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }))
+  // Every other file of the build from the cache first; what it does not hold, from the network.
+  event.respondWith(caches.open(CACHE).then((cache) => cache.match(request))
     .then((hit) => hit || fetch(request)));
 });

@@ -14,16 +14,25 @@
 // to the first frame, the download size, and writes screenshots of menu and play to
 // build/web-shots/.
 //
+// The page as first-time and returning players get it: a first visit downloads each file once,
+// compressed, and the offline copy is made from those downloads; the loading bar counts percent
+// of all bytes, and the first frame is measured cold (local, 9 Mbps and slow 4G links at 4x CPU)
+// and warm with the main thread's long tasks; a network that never answers still plays the
+// copy; saves fall back from localStorage to IndexedDB, and a notice tells the player when
+// nothing can be kept; no WebGL 2 and a failed download are said plainly; a phone held sideways
+// is asked to turn; a phone audit (the lighthouse package) of the page as built. The figures are
+// printed at the end with the table.
+//
 // Run: scripts/web-test (builds, packages the test scene, then runs this). Uses the browsers the
 // system has; never downloads one. DRELK_WEB_ENGINES=chromium,firefox picks engines. Serves
-// build/web on 127.0.0.1 itself, with console.js at the top of every page; a page asked for with
-// `test-content` in its query also loads build/web-test/test-content.js, a data package with
-// the backends' test scene (tests/app/backends/content) at /test-content.
+// build/web on 127.0.0.1 itself (serve.mjs: compressed, with ETags, as a static host), with
+// console.js at the top of every page; a page asked for with `test-content` in its query also
+// loads build/web-test/test-content.js, a data package with the backends' test scene
+// (tests/app/backends/content) at /test-content.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { readFile, mkdir, writeFile } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
 import { existsSync, readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import path from "node:path";
@@ -31,53 +40,23 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { decodePng, colourStats } from "./png.mjs";
 import { engines, stopShared } from "./engines.mjs";
+import { serve } from "./serve.mjs";
+import lighthouse from "lighthouse";
+import { launch as launchChrome } from "chrome-launcher";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.env.DRELK_WEB_DIR || path.join(here, "../../build/web"));
 const extra = path.resolve(path.join(here, "../../build/web-test"));
 const shots = path.resolve(path.join(here, "../../build/web-shots"));
-const types = {
-  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-  ".webmanifest": "application/manifest+json", ".png": "image/png",
-};
 // How long the built-in player may take to win level 1 (real seconds: the page runs in real time).
 const winSeconds = Number(process.env.DRELK_WEB_WIN_SECONDS || 150);
 
 let server, base, browser;
-const consoleKeeper = readFileSync(path.join(here, "console.js"), "utf8");
-// The network cut: every request is dropped as a dead connection would drop it.
-let networkDown = false;
 
 before(async () => {
   assert.ok(existsSync(path.join(root, "index.html")), `no web build in ${root} (run scripts/web)`);
-  server = createServer(async (req, res) => {
-    if (networkDown) return req.socket.destroy();
-    const url = new URL(req.url, "http://x");
-    // /other/... is the same build under another path of the site.
-    const name = decodeURIComponent(url.pathname).replace(/^\/+/, "").replace(/^other\//, "") || "index.html";
-    const dir = name.startsWith("test-content.") ? extra : root;
-    const file = path.join(dir, name);
-    if (!file.startsWith(dir)) return res.writeHead(403).end();
-    try {
-      let body = await readFile(file);
-      if (name === "index.html") {
-        // Every page this server hands out is the harness's own: it takes every argument from the
-        // address (a visitor's page takes only the safe ones).
-        let page = body.toString().replace("<head>", `<head>\n<script>${consoleKeeper}</script>\n<script>window.drelkHarness = true;</script>`);
-        if (url.searchParams.has("test-content")) {
-          page = page.replace('<script async src="drelk.js">', '<script src="test-content.js"></script>\n<script async src="drelk.js">');
-        }
-        body = Buffer.from(page);
-      }
-      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
-  base = `http://127.0.0.1:${server.address().port}/index.html`;
-
+  server = await serve(root, extra);
+  base = server.base;
   const executablePath = execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
   // Sound waits for the player's activation, as on phones (engines.mjs says why this flag).
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -388,6 +367,281 @@ test("the engine's log reaches the console at its own level; a refused start is 
   await context.close();
 });
 
+// --- downloads, start-up, failures: the page as a first-time and a returning player get it -----
+
+// The goals the figures below are read against (printed with them; the sizes are asserted).
+const goals = { brotliMB: 0.9, gzipMB: 1.0 };
+const pageFigures = [];
+const big = ["drelk.js", "drelk.wasm", "drelk.data"];
+// Links as phones meet them: megabits per second and round-trip milliseconds.
+const links = { "9 Mbps / 60 ms": { mbps: 9, ms: 60 }, "slow 4G 1.6 Mbps / 150 ms": { mbps: 1.6, ms: 150 } };
+
+// A page whose CPU runs `cpu` times slower and whose network is `link` (or as fast as it goes);
+// it records its long main-thread tasks and every text its status line shows.
+async function shapedPage(context, { cpu = 1, link = null } = {}) {
+  await context.addInitScript(() => {
+    window.drelkLongTasks = [];
+    window.drelkStatusSeen = [];
+    try {
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.drelkLongTasks.push({ at: e.startTime, ms: e.duration });
+      }).observe({ type: "longtask", buffered: true });
+    } catch (e) {}
+    document.addEventListener("DOMContentLoaded", () => {
+      const status = document.getElementById("status");
+      const seen = () => { const t = status.textContent; if (window.drelkStatusSeen[window.drelkStatusSeen.length - 1] !== t) window.drelkStatusSeen.push(t); };
+      new MutationObserver(seen).observe(status, { childList: true, characterData: true, subtree: true });
+      seen();
+    });
+  });
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push(m.text()));
+  page.on("pageerror", (e) => lines.push("pageerror: " + e.message));
+  const cdp = await context.newCDPSession(page);
+  if (cpu > 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: cpu });
+  if (link) {
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false, latency: link.ms, downloadThroughput: (link.mbps * 1e6) / 8, uploadThroughput: (link.mbps * 1e6) / 8,
+    });
+  }
+  return { page, lines, cdp };
+}
+
+const startFigures = (page) => page.evaluate(() => {
+  const first = window.Module.drelkFirstFrameMs;
+  const during = window.drelkLongTasks.filter((t) => t.at < first);
+  return { first, longest: Math.max(0, ...during.map((t) => t.ms)), over200: during.filter((t) => t.ms > 200).length };
+});
+const controlled = (page) => page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 })
+  .catch(() => assert.fail("no service worker took the page"));
+const requestsOf = (log, file) => log.filter((e) => e.path.endsWith("/" + file));
+
+test("a first visit downloads each file once, compressed, and the offline copy is made from it", async () => {
+  const context = await browser.newContext(phone(412, 915));
+  const from = server.log.length;
+  // The address a visitor comes in by: the worker's check of the page finds it in the HTTP cache.
+  const { page, lines } = await openGame(context, "");
+  await waitForFrames(page, lines, 3);
+  await controlled(page);
+  const kept = await page.evaluate(async () => {
+    const cache = await caches.open("drelk-" + window.drelkLoader.build);
+    return (await cache.keys()).map((r) => new URL(r.url).pathname.replace(/^.*\//, ""));
+  });
+  for (const f of ["index.html", "manifest.webmanifest", "icon-192.png", ...big]) assert.ok(kept.includes(f), `${f} is in the offline copy: ${kept}`);
+  const log = server.log.slice(from);
+  for (const f of big) {
+    const asked = requestsOf(log, f);
+    assert.equal(asked.length, 1, `${f} asked for once, not ${JSON.stringify(asked)}`);
+    assert.equal(asked[0].encoding, "br", `${f} came compressed`);
+    assert.match(asked[0].query, /^\?v=[0-9a-f]{16}$/, `${f} is asked for under the build's address`);
+  }
+  // A small file the worker checks again is answered without a body (304).
+  const bodies = {};
+  for (const e of log) if (e.status === 200) bodies[e.path] = (bodies[e.path] || 0) + 1;
+  assert.deepEqual(Object.entries(bodies).filter(([, n]) => n > 1), [], `a file downloaded twice: ${JSON.stringify(log)}`);
+  const brotli = ["index.html", ...big].reduce((n, f) => n + requestsOf(log, f).reduce((m, e) => m + e.bytes, 0), 0);
+  const gzip = ["index.html", ...big].reduce((n, f) => n + gzipSync(readFileSync(path.join(root, f)), { level: 9 }).length, 0);
+  pageFigures.push(["first visit: requests", `${log.length}, ${Object.keys(bodies).length} of them with a body (the rest 304)`]);
+  pageFigures.push(["first visit: download", `${(brotli / 1048576).toFixed(2)} MB brotli, ${(gzip / 1048576).toFixed(2)} MB gzip (goals ${goals.brotliMB}, ${goals.gzipMB})`]);
+  assert.ok(brotli / 1048576 < goals.brotliMB, `the download is ${(brotli / 1048576).toFixed(2)} MB brotli`);
+  noErrors(lines, "first visit");
+  await context.close();
+});
+
+test("start-up: a bar in percent of all bytes, the first frame cold, on phone links and warm, and its long tasks", async () => {
+  // 4x slower CPU as a mid-range phone; cold is a first visit, warm a return to the offline copy.
+  const cases = [
+    { name: "local server, cold", cpu: 4 },
+    { name: "9 Mbps / 60 ms, cold", cpu: 4, link: links["9 Mbps / 60 ms"] },
+    { name: "slow 4G, cold", cpu: 4, link: links["slow 4G 1.6 Mbps / 150 ms"], shot: true },
+    { name: "warm (offline copy)", cpu: 4, warm: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(phone(412, 915));
+    if (c.warm) {
+      const first = await openGame(context, "");
+      await waitForFrames(first.page, first.lines, 3);
+      await controlled(first.page);
+      await first.page.close();
+    }
+    const { page, lines } = await shapedPage(context, c);
+    await page.goto(base, { waitUntil: "commit" });
+    if (c.shot) {
+      await page.waitForFunction(() => /Loading… [1-9]\d?%/.test(document.getElementById("status").textContent), null, { timeout: 30000 });
+      await page.screenshot({ path: path.join(shots, "loading-412x915.png") });
+    }
+    try {
+      await page.waitForFunction(() => window.Module && window.Module.drelkFrames >= 3, null, { timeout: 60000 });
+    } catch {
+      assert.fail(`${c.name}: no frame; the page said:\n${lines.slice(-30).join("\n")}`);
+    }
+    const f = await startFigures(page);
+    pageFigures.push([`first frame, ${c.name}`, `${Math.round(f.first)} ms; longest task before it ${Math.round(f.longest)} ms (${f.over200} over 200 ms)`]);
+    // The bar counts up to 100 in whole percent, never back; then the loading screen goes.
+    const seen = await page.evaluate(() => window.drelkStatusSeen);
+    const percents = seen.filter((t) => /^Loading… \d+%$/.test(t)).map((t) => Number(t.replace(/\D/g, "")));
+    assert.ok(percents.length > 0, `${c.name}: no percent shown: ${JSON.stringify(seen)}`);
+    assert.deepEqual(percents, [...percents].sort((a, b) => a - b), `${c.name}: the bar went back: ${percents}`);
+    if (!c.warm) assert.equal(percents[percents.length - 1], 100, `${c.name}: the bar ends full: ${percents}`);
+    if (c.link) assert.ok(percents.some((p) => p > 0 && p < 100), `${c.name}: the bar moves: ${percents}`);
+    assert.ok(seen.every((t) => t === "" || /^Loading…/.test(t)), `${c.name}: the status said ${JSON.stringify(seen)}`);
+    assert.equal(await page.evaluate(() => [document.getElementById("status").textContent, document.getElementById("loading").hidden].join()), ",true");
+    noErrors(lines, c.name);
+    await context.close();
+  }
+});
+
+test("a returning player on a network that takes the connection and never answers plays from the copy", async () => {
+  const context = await browser.newContext(phone(412, 915));
+  const { page, lines } = await openGame(context, "?arg=--trace");
+  await waitForFrames(page, lines, 3);
+  await controlled(page);
+  server.mode = "silent";
+  try {
+    const started = Date.now();
+    await page.goto(base + "?arg=--trace", { waitUntil: "commit", timeout: 15000 });
+    await page.waitForFunction(() => window.Module && window.Module.drelkFrames >= 3, null, { timeout: 15000 })
+      .catch(() => assert.fail(`no game from the copy while the server does not answer:\n${lines.slice(-20).join("\n")}`));
+    const first = await page.evaluate(() => window.Module.drelkFirstFrameMs);
+    pageFigures.push(["never-answering server: first frame", `${Math.round(first)} ms after navigation (${Date.now() - started} ms wall)`]);
+  } finally {
+    server.mode = "up";
+    server.release();
+  }
+  await context.close();
+});
+
+// What the browser refuses, set up before the page's scripts run (a page with `unrefused` in
+// its address is left alone): "local" makes localStorage throw as a blocked or disabled one
+// does, "full" refuses the game's second item as a full one does, "idb" makes IndexedDB refuse
+// to open.
+function refuseStorage(kinds) {
+  if (location.search.includes("unrefused")) return;
+  if (kinds.includes("local")) {
+    Object.defineProperty(window, "localStorage", { configurable: true, get() { throw new DOMException("The operation is insecure.", "SecurityError"); } });
+  }
+  if (kinds.includes("full")) {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === "drelk:NEXT_BOSS_KEY") throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      return set.call(this, key, value);
+    };
+  }
+  if (kinds.includes("idb")) {
+    IDBFactory.prototype.open = function () { throw new DOMException("denied", "SecurityError"); };
+  }
+}
+
+test("saves: localStorage, else IndexedDB, else the player is told; progress is never lost unsaid", async () => {
+  // --level 5 writes LEVEL_KEY then NEXT_BOSS_KEY before the first frame; the second visit runs
+  // with nothing refused and reads what was kept.
+  const cases = [
+    { name: "localStorage refused", refused: ["local"], kept: { LEVEL_KEY: 5, NEXT_BOSS_KEY: 2 }, notice: false },
+    { name: "localStorage full mid-run", refused: ["full"], kept: { LEVEL_KEY: 5, NEXT_BOSS_KEY: 2 }, notice: false },
+    { name: "nothing can be saved", refused: ["local", "idb"], kept: {}, notice: true, shot: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(phone(412, 915));
+    await context.addInitScript(refuseStorage, c.refused);
+    const first = await openGame(context, scene + "&arg=--level&arg=5");
+    await waitForFrames(first.page, first.lines, 3);
+    const notice = await first.page.evaluate(() => ({ shown: !document.getElementById("notice").hidden, text: document.getElementById("notice").textContent }));
+    assert.equal(notice.shown, c.notice, `${c.name}: the notice ${c.notice ? "is" : "is not"} shown: ${notice.text}`);
+    if (c.notice) {
+      assert.match(notice.text, /cannot save your progress/);
+      if (c.shot) await first.page.screenshot({ path: path.join(shots, "storage-notice-412x915.png") });
+      await first.page.click("#notice-close");
+      assert.equal(await first.page.evaluate(() => document.getElementById("notice").hidden), true, "the notice closes");
+    }
+    // Playing on: the game runs whatever could be saved.
+    const at = await frames(first.page);
+    await first.page.waitForFunction((n) => window.Module.drelkFrames > n + 10, at, { timeout: 10000 });
+    noErrors(first.lines, c.name);
+    await first.page.close();
+
+    // The same browser profile (context) without the refusal: a new page reads the kept saves.
+    const again = await openGame(context, scene + "&arg=--frames&arg=3&arg=--trace&unrefused");
+    const settings = JSON.parse(await waitForLine(again.lines, /"ev":"settings"/, `${c.name}: the settings on return`, 30));
+    assert.deepEqual(settings.values, c.kept, `${c.name}: kept ${JSON.stringify(settings.values)}`);
+    await context.close();
+  }
+});
+
+test("what cannot work is said plainly, before anything big is downloaded", async () => {
+  const cases = [
+    { name: "no WebGL 2", init: () => { const get = HTMLCanvasElement.prototype.getContext; HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === "webgl2" ? null : get.call(this, kind, ...rest); }; },
+      says: /WebGL 2.*up-to-date browser/s, downloads: 0 },
+    { name: "the data cannot be downloaded", init: () => { const f = window.fetch; window.fetch = (url, ...rest) => (String(url).startsWith("drelk.data") ? Promise.reject(new TypeError("Failed to fetch")) : f(url, ...rest)); },
+      says: /could not be downloaded/, retry: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(phone(412, 915));
+    await context.addInitScript(c.init);
+    const from = server.log.length;
+    const { page, lines } = await openGame(context, "");
+    await page.waitForFunction((source) => new RegExp(source, "s").test(document.getElementById("status").textContent), c.says.source, { timeout: 20000 })
+      .catch(async () => assert.fail(`${c.name}: the page said "${await page.evaluate(() => document.getElementById("status").textContent)}"`));
+    if (c.downloads === 0) {
+      await sleep(500);
+      assert.deepEqual(big.flatMap((f) => requestsOf(server.log.slice(from), f)), [], `${c.name}: nothing of the game is downloaded`);
+      await page.screenshot({ path: path.join(shots, "no-webgl2-412x915.png") });
+    }
+    if (c.retry) assert.equal(await page.locator("#status button").textContent(), "Try again");
+    assert.ok(!lines.some((l) => /pageerror/.test(l)), `${c.name}: ${lines.join("\n")}`);
+    await context.close();
+  }
+});
+
+test("a phone held sideways is asked to turn upright; upright it plays with no hint", async () => {
+  const cases = [
+    { name: "portrait phone", options: phone(412, 915), hint: false },
+    { name: "landscape phone", options: phone(915, 412), hint: true, shot: "landscape-915x412.png" },
+    { name: "landscape desktop window", options: { viewport: { width: 915, height: 412 } }, hint: false },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(c.options);
+    const { page, lines } = await openGame(context, "?arg=--trace");
+    await waitForLine(lines, pageShown("MenuPage"), `${c.name}: the menu`, 20);
+    const shown = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display !== "none");
+    assert.equal(shown, c.hint, `${c.name}: the hint ${c.hint ? "shows" : "stays away"}`);
+    if (c.shot) await page.screenshot({ path: path.join(shots, c.shot) });
+    await context.close();
+  }
+});
+
+test("a phone audit of the page as built, served compressed: accessibility and best practices in full", { timeout: 240000 }, async () => {
+  // The audit's own phone: a mid-range handset on a slow 4G link with a 4x slower CPU (simulated).
+  const chromePath = execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+  const flags = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-sync"];
+  if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
+  const chrome = await launchChrome({ chromePath, chromeFlags: flags, logLevel: "silent" });
+  let lhr;
+  try {
+    const run = await lighthouse(base + "?plain", {
+      port: chrome.port, output: "json", logLevel: "error",
+      onlyCategories: ["performance", "accessibility", "best-practices"],
+    });
+    lhr = run.lhr;
+  } finally {
+    await chrome.kill();
+  }
+  await writeFile(path.join(shots, "phone-audit.json"), JSON.stringify(lhr, null, 1));
+  assert.ok(!lhr.runtimeError, `the audit failed: ${JSON.stringify(lhr.runtimeError)}`);
+  const score = (id) => lhr.categories[id].score;
+  const metric = (id) => lhr.audits[id].displayValue;
+  const failing = (id) => lhr.categories[id].auditRefs.map((r) => lhr.audits[r.id])
+    .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode !== "informative" && a.scoreDisplayMode !== "manual")
+    .map((a) => `${a.id}: ${a.title}`);
+  pageFigures.push(["phone audit: performance", `${score("performance")} (goal 0.9): FCP ${metric("first-contentful-paint")}, LCP ${metric("largest-contentful-paint")}, TBT ${metric("total-blocking-time")}, SI ${metric("speed-index")}`]);
+  pageFigures.push(["phone audit: accessibility, best practices", `${score("accessibility")}, ${score("best-practices")}`]);
+  const slow = failing("performance");
+  if (slow.length) pageFigures.push(["phone audit: performance audits below full", slow.join("; ")]);
+  assert.equal(score("accessibility"), 1, `accessibility audits failing: ${failing("accessibility").join("; ")}`);
+  assert.equal(score("best-practices"), 1, `best-practice audits failing: ${failing("best-practices").join("; ")}`);
+});
+
 // --- the phone cases in every engine ------------------------------------------------------------
 
 const engineNames = (process.env.DRELK_WEB_ENGINES || "chromium,firefox,webkit").split(",").map((n) => n.trim()).filter(Boolean);
@@ -565,7 +819,7 @@ for (const name of engineNames) {
           return (await cache.keys()).map((r) => new URL(r.url).pathname.replace(/^.*\//, ""));
         });
         for (const f of ["drelk.js", "drelk.wasm", "drelk.data", "index.html"]) assert.ok(kept.includes(f), `${f} is kept offline: ${kept}`);
-        networkDown = true;
+        server.mode = "down";
         if (page.setOffline) await page.setOffline(true);
         try {
           await load("offline", "?arg=--trace");
@@ -574,7 +828,7 @@ for (const name of engineNames) {
           figures[name].offline = await page.evaluate(() => window.Module.drelkFirstFrameMs);
           assert.deepEqual(await consoleFaults(page), [], "warnings or errors offline");
         } finally {
-          networkDown = false;
+          server.mode = "up";
           if (page.setOffline) await page.setOffline(false);
         }
       });
@@ -636,6 +890,10 @@ for (const name of engineNames) {
 // The table of cases by engines, and the measured figures, printed for the record (the goals:
 // under 3 MB, under 1.5 s to the first frame).
 after(() => {
+  if (pageFigures.length) {
+    const width = Math.max(...pageFigures.map(([k]) => k.length));
+    console.log("\n" + pageFigures.map(([k, v]) => `${k.padEnd(width)}  ${v}`).join("\n"));
+  }
   const ran = engineNames.filter((n) => figures[n]);
   if (!ran.length) return;
   const width = Math.max(...cases.map(([, title]) => title.length));
