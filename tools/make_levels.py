@@ -171,7 +171,9 @@ class Level:
     def turn(self, z, angle, x=0.0):
         """The camera swings to `angle` degrees of heading once the hero crosses z."""
         self._t("TurnZone", "RotationZone", (x, 0, z))
-        self.last["children"] = [{"name": "Rotation", "rotation": [0, angle, 0]}]
+        # The zone brings its own "Rotation" child; the level sets that one's heading (a second
+        # child of the same name would be ignored by the camera event, which reads the first).
+        self.last["edit"] = [{"name": "Rotation", "rotation": [0, angle, 0]}]
         return self
 
     # vehicles and guns
