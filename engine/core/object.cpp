@@ -125,6 +125,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(this);
     else w.SetRoot(*owner_, true);
+    ++w.transformChanges().relinks;
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);

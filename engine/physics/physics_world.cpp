@@ -114,6 +114,7 @@ void PhysicsWorld::Join(Collider& c) {
     c.physics_ = this;
     c.slot_ = slot;
     WatchCollider(slot);
+    ++joins_;
     MarkPending(slot);
 }
 
@@ -122,6 +123,7 @@ void PhysicsWorld::Leave(Collider& c) {
     const int slot = c.slot_;
     Unplace(slot);
     UnwatchCollider(slot);
+    ++joins_;
     colliders_[static_cast<std::size_t>(slot)] = ColliderRecord{};
     freeColliders_.push_back(slot);
     c.physics_ = nullptr;
@@ -150,6 +152,7 @@ void PhysicsWorld::Join(Rigidbody& rb) {
     rb.physics_ = this;
     rb.slot_ = slot;
     WatchBody(slot);
+    ++joins_;
     adopt_.push_back(slot);
     MarkReshape(slot);
     structureDirty_ = true;
@@ -184,6 +187,7 @@ void PhysicsWorld::Leave(Rigidbody& rb) {
         dynamics_->removeRigidBody(b.body.get());
     }
     UnwatchBody(slot);
+    ++joins_;
     b = BodyRecord{};
     freeBodies_.push_back(slot);
     rb.physics_ = nullptr;
@@ -294,6 +298,17 @@ void PhysicsWorld::SyncMoved() {
 }
 
 void PhysicsWorld::Gather(Transform& top) {
+    // What a subtree holds stays the same until the hierarchy changes or a record joins or
+    // leaves; a moving character's bones and meshes are then not walked again every query.
+    const RefBase topHandle = top.handle();
+    if (topHandle.index >= gathered_.size()) gathered_.resize(std::max<std::size_t>(topHandle.index + 1, gathered_.size() * 2));
+    Gathered& g = gathered_[topHandle.index];
+    if (g.generation == topHandle.generation && g.relinks == changes_.relinks && g.joins == joins_) {
+        movedBodies_.insert(movedBodies_.end(), g.bodies.begin(), g.bodies.end());
+        movedColliders_.insert(movedColliders_.end(), g.colliders.begin(), g.colliders.end());
+        return;
+    }
+    const std::size_t bodiesFrom = movedBodies_.size(), collidersFrom = movedColliders_.size();
     walk_.clear();
     walk_.push_back(&top);
     while (!walk_.empty()) {
@@ -308,6 +323,11 @@ void PhysicsWorld::Gather(Transform& top) {
         }
         for (Transform* child : EngineAccess::Children(*t)) walk_.push_back(child);
     }
+    g.generation = topHandle.generation;
+    g.relinks = changes_.relinks;
+    g.joins = joins_;
+    g.bodies.assign(movedBodies_.begin() + static_cast<std::ptrdiff_t>(bodiesFrom), movedBodies_.end());
+    g.colliders.assign(movedColliders_.begin() + static_cast<std::ptrdiff_t>(collidersFrom), movedColliders_.end());
 }
 
 Watch* PhysicsWorld::WatchOf(const Transform& t) {

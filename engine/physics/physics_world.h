@@ -264,6 +264,15 @@ private:
     std::vector<int> reshape_;                   // bodies whose shape is to be built again
     std::vector<int> movedBodies_, movedColliders_;
     std::vector<Transform*> walk_;
+    // What Gather found under a transform (by handle slot), kept while nothing joined or left
+    // and the hierarchy did not change.
+    struct Gathered {
+        std::uint32_t generation = 0, relinks = 0;
+        std::uint64_t joins = 0;
+        std::vector<int> bodies, colliders;
+    };
+    std::vector<Gathered> gathered_;
+    std::uint64_t joins_ = 0;  // records joined or left so far
     std::uint64_t recordVisits_ = 0;
 
     ContactTracker contacts_;

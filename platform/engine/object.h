@@ -39,6 +39,9 @@ struct TransformChanges {
     bool listening = false;
     std::uint32_t generation = 1;  // bumped by the reader each time it takes the list
     std::vector<RefBase> changed;
+    /// Bumped whenever a transform of the world gains or loses a child, so a reader may keep
+    /// what it found under a subtree until the hierarchy changes.
+    std::uint32_t relinks = 0;
 };
 
 /// Position, rotation and scale of a scene object relative to its parent, and the hierarchy.
