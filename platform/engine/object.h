@@ -198,6 +198,9 @@ private:
     friend struct EngineAccess;
     friend class Transform;
     GameObject();
+    // GetComponentsInChildren's walk: one list for the whole subtree, in the same order.
+    template <class T>
+    void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -359,13 +362,17 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !(isTemplate_ ? activeSelf_ : activeInHierarchy_)) return;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
+    for (const Transform* child : transform_.children_) child->gameObject()->AppendComponentsInChildren(out, includeInactive);
+}
+
+template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !(isTemplate_ ? activeSelf_ : activeInHierarchy_)) return out;
-    for (T* t : GetComponents<T>()) out.push_back(t);
-    for (const Transform* child : transform_.children_) {
-        for (T* t : child->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
-    }
+    AppendComponentsInChildren(out, includeInactive);
     return out;
 }
 
