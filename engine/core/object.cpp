@@ -116,16 +116,18 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vector3 pos = position();
     const Quaternion rot = rotation();
     const Vector3 scale = lossyScale();
+    TransformChanges& changes = w.transformChanges();
     if (parent_) {
         auto& s = parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
+        if (changes.listening) changes.relinked.push_back(parent_->handle());
     } else {
         w.SetRoot(*owner_, false);
     }
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(this);
     else w.SetRoot(*owner_, true);
-    ++w.transformChanges().relinks;
+    if (changes.listening && newParent) changes.relinked.push_back(newParent->handle());
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);

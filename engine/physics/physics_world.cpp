@@ -94,6 +94,7 @@ PhysicsWorld::~PhysicsWorld() {
     dynamics_.reset();
     changes_.listening = false;
     changes_.changed.clear();
+    changes_.relinked.clear();
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
@@ -114,7 +115,7 @@ void PhysicsWorld::Join(Collider& c) {
     c.physics_ = this;
     c.slot_ = slot;
     WatchCollider(slot);
-    ++joins_;
+    ForgetGathered(c.transform());
     MarkPending(slot);
 }
 
@@ -123,7 +124,7 @@ void PhysicsWorld::Leave(Collider& c) {
     const int slot = c.slot_;
     Unplace(slot);
     UnwatchCollider(slot);
-    ++joins_;
+    ForgetGathered(c.transform());
     colliders_[static_cast<std::size_t>(slot)] = ColliderRecord{};
     freeColliders_.push_back(slot);
     c.physics_ = nullptr;
@@ -152,7 +153,7 @@ void PhysicsWorld::Join(Rigidbody& rb) {
     rb.physics_ = this;
     rb.slot_ = slot;
     WatchBody(slot);
-    ++joins_;
+    ForgetGathered(rb.transform());
     adopt_.push_back(slot);
     MarkReshape(slot);
     structureDirty_ = true;
@@ -187,7 +188,7 @@ void PhysicsWorld::Leave(Rigidbody& rb) {
         dynamics_->removeRigidBody(b.body.get());
     }
     UnwatchBody(slot);
-    ++joins_;
+    ForgetGathered(rb.transform());
     b = BodyRecord{};
     freeBodies_.push_back(slot);
     rb.physics_ = nullptr;
@@ -219,6 +220,7 @@ void PhysicsWorld::Leave(CharacterJoint& j) {
 
 void PhysicsWorld::Sync() {
     TakeChanges();  // this pass looks at everything the list names
+    ForgetRelinked();
     if (matrixDirty_) RefreshAllFilters();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i].component) {
@@ -255,6 +257,7 @@ std::uint32_t PhysicsWorld::TakeChanges() {
 
 void PhysicsWorld::SyncMoved() {
     if (matrixDirty_) RefreshAllFilters();
+    ForgetRelinked();
     if (!changes_.changed.empty()) {
         const std::uint32_t generation = TakeChanges();
         movedBodies_.clear();
@@ -303,7 +306,7 @@ void PhysicsWorld::Gather(Transform& top) {
     const RefBase topHandle = top.handle();
     if (topHandle.index >= gathered_.size()) gathered_.resize(std::max<std::size_t>(topHandle.index + 1, gathered_.size() * 2));
     Gathered& g = gathered_[topHandle.index];
-    if (g.generation == topHandle.generation && g.relinks == changes_.relinks && g.joins == joins_) {
+    if (g.generation == topHandle.generation) {
         movedBodies_.insert(movedBodies_.end(), g.bodies.begin(), g.bodies.end());
         movedColliders_.insert(movedColliders_.end(), g.colliders.begin(), g.colliders.end());
         return;
@@ -324,10 +327,20 @@ void PhysicsWorld::Gather(Transform& top) {
         for (Transform* child : EngineAccess::Children(*t)) walk_.push_back(child);
     }
     g.generation = topHandle.generation;
-    g.relinks = changes_.relinks;
-    g.joins = joins_;
     g.bodies.assign(movedBodies_.begin() + static_cast<std::ptrdiff_t>(bodiesFrom), movedBodies_.end());
     g.colliders.assign(movedColliders_.begin() + static_cast<std::ptrdiff_t>(collidersFrom), movedColliders_.end());
+}
+
+void PhysicsWorld::ForgetGathered(const Transform* t) {
+    for (; t; t = t->parent()) {
+        const RefBase h = t->handle();
+        if (h.index < gathered_.size() && gathered_[h.index].generation == h.generation) gathered_[h.index].generation = 0;
+    }
+}
+
+void PhysicsWorld::ForgetRelinked() {
+    for (const RefBase& h : changes_.relinked) ForgetGathered(static_cast<const Transform*>(h.Resolve()));
+    changes_.relinked.clear();
 }
 
 Watch* PhysicsWorld::WatchOf(const Transform& t) {

@@ -23,7 +23,9 @@
 //    layer, geometry fields and body settings compared with what was last applied;
 //  - a query runs SyncMoved, which looks only at what the world's change list
 //    (`TransformChanges`) names since the last sync: each listed transform and the records at or
-//    under it (found through a table by transform handle), plus joins, leaves and the layer
+//    under it (found through a table by transform handle; what a listed transform's subtree
+//    holds is remembered until a record joins or leaves in it or it gains or loses a child, so
+//    a moving character's bones are not walked every query), plus joins, leaves and the layer
 //    matrix. With nothing listed it does no work per record. Triggers that did not move are not
 //    looked at; Bullet pairs what moved at the next step. Fields written without a move (a
 //    collider's size, a body's mass field) are applied by the next step, or by a query once the
@@ -198,6 +200,8 @@ private:
     // Sync parts.
     std::uint32_t TakeChanges();  // empties the change list; returns its generation
     void Gather(Transform& top);
+    void ForgetGathered(const Transform* t);  // what is kept for t and its ancestors
+    void ForgetRelinked();                    // ... for the change list's relinked transforms
     void MarkPending(int slot);
     void MarkReshape(int body);
     void ConfigureDirty();
@@ -264,15 +268,13 @@ private:
     std::vector<int> reshape_;                   // bodies whose shape is to be built again
     std::vector<int> movedBodies_, movedColliders_;
     std::vector<Transform*> walk_;
-    // What Gather found under a transform (by handle slot), kept while nothing joined or left
-    // and the hierarchy did not change.
+    // What Gather found under a transform (by handle slot; generation 0: nothing kept), kept
+    // until a record joins or leaves at or under it or its subtree gains or loses a child.
     struct Gathered {
-        std::uint32_t generation = 0, relinks = 0;
-        std::uint64_t joins = 0;
+        std::uint32_t generation = 0;
         std::vector<int> bodies, colliders;
     };
     std::vector<Gathered> gathered_;
-    std::uint64_t joins_ = 0;  // records joined or left so far
     std::uint64_t recordVisits_ = 0;
 
     ContactTracker contacts_;

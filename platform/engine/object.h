@@ -39,9 +39,10 @@ struct TransformChanges {
     bool listening = false;
     std::uint32_t generation = 1;  // bumped by the reader each time it takes the list
     std::vector<RefBase> changed;
-    /// Bumped whenever a transform of the world gains or loses a child, so a reader may keep
-    /// what it found under a subtree until the hierarchy changes.
-    std::uint32_t relinks = 0;
+    /// Transforms that gained or lost a child since the reader last took this list (listed
+    /// while listening, once per change), so a reader may keep what it found under a subtree
+    /// until the subtree changes.
+    std::vector<RefBase> relinked;
 };
 
 /// Position, rotation and scale of a scene object relative to its parent, and the hierarchy.
