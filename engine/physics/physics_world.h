@@ -141,6 +141,11 @@ public:
 
     /// The physics of the current world, made on first use; nullptr when there is no world.
     static PhysicsWorld* Current();
+    /// The physics world a collider, body or joint is in, or nullptr while it is in none; and
+    /// its record's slot there (-1 while in none). Kept here, by the component's handle, so the
+    /// components' header shows only what game code uses.
+    static PhysicsWorld* Of(const Component& c);
+    static int SlotOf(const Component& c);
 
     // --- components join and leave ------------------------------------------------------------
     void Join(Collider& c);
@@ -177,7 +182,7 @@ public:
     void OverlapSphere(Vector3 center, float radius, int layerMask, std::vector<Collider*>& out);
 
     // --- access for the components' members ---------------------------------------------------
-    physics_detail::BodyRecord& body(const Rigidbody& b) { return bodies_[static_cast<std::size_t>(b.slot_)]; }
+    physics_detail::BodyRecord& body(const Rigidbody& b) { return bodies_[static_cast<std::size_t>(SlotOf(b))]; }
     Rigidbody* AttachedBody(const Collider& c);
     Bounds BoundsOf(const Collider& c);
     /// Applies a body's changed fields now (the setters call it).
@@ -196,6 +201,10 @@ private:
     struct PairFilter final : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
     };
+
+    // Membership (see Of): the component is in this world at `slot`; it is in none.
+    void Enlist(const Component& c, int slot);
+    static void Discharge(const Component& c);
 
     // Sync parts.
     std::uint32_t TakeChanges();  // empties the change list; returns its generation
