@@ -60,7 +60,7 @@ std::string PicturesDir(const std::string& dataDir) {
 
 }  // namespace
 
-int RunApp(int argc, char** argv) {
+int RunApp(int argc, char** argv, bool endsProcess) {
     Options opt;
     std::string error;
     if (!ParseOptions(argc, argv, opt, error)) {
@@ -278,12 +278,21 @@ int RunApp(int argc, char** argv) {
     trace.Exit(*store, frames);
     ScreenCapture::SetReader({});
     Http::SetClient(nullptr);
+    int code = 0;
     if (!opt.screenshot.empty() && !screenshotWritten) {
         // The reason is in the log line above; a missing picture must not pass for a good run.
         std::fprintf(stderr, "drelk: --screenshot: no picture was written to %s\n", opt.screenshot.c_str());
-        return 1;
+        code = 1;
     }
-    return 0;
+    if (endsProcess) {
+        // Once the store is closed nothing is owed to disk (analytics lines and the trace are
+        // written as they happen); freeing the scene and the content would be a good part of
+        // the run's start-up-to-exit time.
+        store.reset();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace drelk
