@@ -301,14 +301,23 @@ struct DesktopRun {
 
 }  // namespace
 
-int RunApp(int argc, char** argv) {
+int RunApp(int argc, char** argv, bool endsProcess) {
     DesktopRun run;
     run.argc = argc;
     run.argv = argv;
     StartupSteps steps;
     run.AddSteps(steps);
     if (!steps.RunAll()) return run.exitCode;
-    return run.Play();
+    const int code = run.Play();
+    if (endsProcess) {
+        // Once the store is closed nothing is owed to disk (analytics lines and the trace are
+        // written as they happen); freeing the scene and the content object by object would be a
+        // good part of the run's start-up-to-exit time.
+        run.store.reset();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace drelk

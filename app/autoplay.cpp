@@ -148,7 +148,10 @@ Vector3 AutoPlayer::Steer(double elapsed) {
     const Controller* hub = Controller::self();
     const PlayerController* pc = hub ? hub->playerController.get() : nullptr;
     const Transform* body = pc ? pc->playerTransform.get() : nullptr;
-    const FinishSpotView* finish = FindObjectOfType<FinishSpotView>();
+    // A scene search every frame costs more than the rest of the steering: keep the finish
+    // while it stands.
+    if (!finish_ || !finish_->isActiveAndEnabled()) finish_ = FindObjectOfType<FinishSpotView>();
+    const FinishSpotView* finish = finish_.get();
     if (!body || !finish) return {};
     const Vector3 from = body->position();
     const Vector3 goal = finish->transform()->position();

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "engine/core/input_state.h"
+#include "platform/engine/handle.h"
 #include "platform/math.h"
 
 namespace drelk {
 
 class World;
+class FinishSpotView;
 
 /// The point `lookAhead` metres further along `path` (a polyline of corners, measured on the
 /// ground plane) than the point of the path nearest to `from`; the path's end when what is left
@@ -70,6 +72,7 @@ private:
     double lastAt_ = -1;
     Vector3 velocity_{};
     bool gunNear_ = false;
+    Ref<FinishSpotView> finish_;  // the level's finish, looked up again once it goes
 };
 
 }  // namespace drelk

@@ -39,7 +39,6 @@ enum class ForceMode {
 };
 
 class Rigidbody;
-class PhysicsWorld;  // the engine's physics system (engine/physics)
 
 class Collider : public Component {
     DRELK_COMPONENT(Collider, Component)
@@ -53,11 +52,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    friend class PhysicsWorld;
-    PhysicsWorld* physics_ = nullptr;  // not owned; set while in the physics world
-    int slot_ = -1;
 };
 
 /// Geometry fields of the collider types below (and `isTrigger`) may change at run time: the
@@ -174,11 +168,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    friend class PhysicsWorld;
-    PhysicsWorld* physics_ = nullptr;  // not owned; set while in the physics world
-    int slot_ = -1;
 };
 
 /// A ball-and-socket joint with a swing cone and a twist range between this object's body and
@@ -207,11 +196,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    friend class PhysicsWorld;
-    PhysicsWorld* physics_ = nullptr;  // not owned; set while in the physics world
-    int slot_ = -1;
 };
 
 struct RaycastHit {

@@ -116,15 +116,18 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vector3 pos = position();
     const Quaternion rot = rotation();
     const Vector3 scale = lossyScale();
+    TransformChanges& changes = w.transformChanges();
     if (parent_) {
         auto& s = parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
+        if (changes.listening) changes.relinked.push_back(parent_->handle());
     } else {
         w.SetRoot(*owner_, false);
     }
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(this);
     else w.SetRoot(*owner_, true);
+    if (changes.listening && newParent) changes.relinked.push_back(newParent->handle());
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
@@ -337,16 +340,23 @@ std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) {
     return out;
 }
 
+namespace {
+// Depth first, stopping at the first find; an inactive object's subtree is inactive too, so it
+// is not entered (levels keep large pools of inactive objects).
+Component* FirstOfType(GameObject& g, const TypeInfo& type) {
+    if (!g.activeInHierarchy()) return nullptr;
+    if (Component* c = g.GetComponent(type); c && c->enabled()) return c;
+    const Transform& t = *g.transform();
+    for (int i = 0; i < t.childCount(); ++i)
+        if (Component* c = FirstOfType(*t.GetChild(i)->gameObject(), type)) return c;
+    return nullptr;
+}
+}  // namespace
+
 Component* FindObjectOfType(const TypeInfo& type) {
-    Component* found = nullptr;
-    for (GameObject* r : W().roots()) {
-        Walk(*r, [&](GameObject& g) {
-            if (found || !g.activeInHierarchy()) return;
-            if (Component* c = g.GetComponent(type); c && c->enabled()) found = c;
-        });
-        if (found) break;
-    }
-    return found;
+    for (GameObject* r : W().roots())
+        if (Component* c = FirstOfType(*r, type)) return c;
+    return nullptr;
 }
 
 std::vector<GameObject*> SceneRoots() { return W().roots(); }

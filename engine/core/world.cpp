@@ -78,6 +78,7 @@ void World::Register(GameObject* g, Transform* parent, bool isTemplate) {
     if (parent) {
         A::Parent(*g->transform()) = parent;
         A::Children(*parent).push_back(g->transform());
+        if (transformChanges_.listening) transformChanges_.relinked.push_back(parent->handle());
     } else if (A::IsTemplate(*g)) {
         templateRoots_.push_back(g);
     } else {
@@ -331,6 +332,7 @@ void World::Unlink(GameObject& g) {
         auto& siblings = A::Children(*parent);
         siblings.erase(std::remove(siblings.begin(), siblings.end(), g.transform()), siblings.end());
         A::Parent(*g.transform()) = nullptr;
+        if (transformChanges_.listening) transformChanges_.relinked.push_back(parent->handle());
     } else if (g.isTemplate()) {
         SetRoot(g, false);
     } else {

@@ -17,7 +17,8 @@ namespace drelk {
 
 namespace {
 
-constexpr int kMaxAgents = 128;
+constexpr int kFirstCrowd = 128;  // agents the crowd holds at first; it doubles when full
+constexpr int kMostAgents = 4096;  // the crowd grows no further (its grid counts in 16 bits)
 constexpr float kMaxAgentRadius = 2.0f;
 constexpr int kMaxPath = 256;               // polygons in one path
 constexpr int kMaxNodes = 2048;             // search nodes of one query
@@ -109,7 +110,7 @@ bool NavWorld::Build(int layerMask, const NavMeshBuildSettings& settings) {
     query_.reset(dtAllocNavMeshQuery());
     crowd_.reset(dtAllocCrowd());
     if (!query_ || dtStatusFailed(query_->init(tiles_.mesh.get(), kMaxNodes)) || !crowd_ ||
-        !crowd_->init(kMaxAgents, kMaxAgentRadius, tiles_.mesh.get())) {
+        !crowd_->init(kFirstCrowd, kMaxAgentRadius, tiles_.mesh.get())) {
         DropMesh();
         Debug::LogError("navigation: out of memory for the mesh queries");
         return false;
@@ -224,6 +225,7 @@ bool NavWorld::Place(Agent& s, NavMeshAgent& a, Vector3 where) {
     if (s.crowd < 0) {
         const dtCrowdAgentParams params = CrowdParams(a);
         s.crowd = crowd_->addAgent(F(p), &params);
+        if (s.crowd < 0 && GrowCrowd()) s.crowd = crowd_->addAgent(F(p), &params);
         if (s.crowd < 0) {
             if (!warnedFull_) Debug::LogWarning("navigation: too many agents; '" + a.name() + "' stays put");
             warnedFull_ = true;
@@ -246,6 +248,47 @@ bool NavWorld::Place(Agent& s, NavMeshAgent& a, Vector3 where) {
     s.remainingKnown = true;
     a.transform()->SetPosition(p);
     s.written = a.transform()->position();
+    return true;
+}
+
+bool NavWorld::GrowCrowd() {
+    const int had = crowd_->getAgentCount();
+    if (had * 2 > kMostAgents) return false;
+    std::unique_ptr<dtCrowd, CrowdDeleter> grown(dtAllocCrowd());
+    if (!grown || !grown->init(had * 2, kMaxAgentRadius, tiles_.mesh.get())) return false;
+    *grown->getEditableFilter(0) = *crowd_->getFilter(0);
+    // Every agent keeps its index and its motion: the crowd is full, and the new one gives each
+    // agent added the lowest free index.
+    for (int i = 0; i < had; ++i) {
+        const dtCrowdAgent& from = *crowd_->getAgent(i);
+        if (!from.active || grown->addAgent(from.npos, &from.params) != i) return false;
+        dtCrowdAgent& to = *grown->getEditableAgent(i);
+        to.state = from.state;
+        to.partial = from.partial;
+        to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+        to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(), from.corridor.getPathCount());
+        to.topologyOptTime = from.topologyOptTime;
+        std::copy(std::begin(from.neis), std::end(from.neis), std::begin(to.neis));
+        to.nneis = from.nneis;
+        to.desiredSpeed = from.desiredSpeed;
+        dtVcopy(to.npos, from.npos);
+        dtVcopy(to.disp, from.disp);
+        dtVcopy(to.dvel, from.dvel);
+        dtVcopy(to.nvel, from.nvel);
+        dtVcopy(to.vel, from.vel);
+        std::copy(std::begin(from.cornerVerts), std::end(from.cornerVerts), std::begin(to.cornerVerts));
+        std::copy(std::begin(from.cornerFlags), std::end(from.cornerFlags), std::begin(to.cornerFlags));
+        std::copy(std::begin(from.cornerPolys), std::end(from.cornerPolys), std::begin(to.cornerPolys));
+        to.ncorners = from.ncorners;
+        to.targetState = from.targetState;
+        to.targetRef = from.targetRef;
+        dtVcopy(to.targetPos, from.targetPos);
+        to.targetPathqRef = from.targetPathqRef;
+        to.targetReplan = from.targetReplan;
+        to.targetReplanTime = from.targetReplanTime;
+        // The walls near it are gathered again at the next update.
+    }
+    crowd_ = std::move(grown);
     return true;
 }
 

@@ -16,7 +16,8 @@
 // The crowd only integrates velocities; each agent's path is our own corridor, planned at once
 // by SetDestination, so hasPath/remainingDistance are right in the same frame.
 //
-// Limits: 128 agents and 512 obstacles per world; an obstacle touches at most 8 tile layers
+// Limits: 4,096 agents (the crowd starts with room for 128 and doubles when full, each agent
+// keeping its place and motion) and 512 obstacles per world; an obstacle touches at most 8 tile layers
 // (a box up to one tile, 14.4 m by default, across is always fine).
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
@@ -75,6 +76,9 @@ private:
     Agent* AgentOf(const NavMeshAgent& a) const;
     bool Place(Agent& s, NavMeshAgent& a, Vector3 where);
     void Unplace(Agent& s);
+    /// Replaces the full crowd by one twice its size holding the same agents; false at the
+    /// limit or out of memory.
+    bool GrowCrowd();
     bool Plan(Agent& s, NavMeshAgent& a, dtPolyRef targetRef, Vector3 target);
     void RefreshCorners(Agent& s, const NavMeshAgent& a);
     float FullRemaining(const Agent& s) const;

@@ -13,16 +13,18 @@ void Collider::OnEnable() {
     if (PhysicsWorld* p = PhysicsWorld::Current()) p->Join(*this);
 }
 void Collider::OnDisable() {
-    if (physics_) physics_->Leave(*this);
+    if (PhysicsWorld* const physics = PhysicsWorld::Of(*this)) physics->Leave(*this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (physics_) return physics_->AttachedBody(*this);
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (physics) return physics->AttachedBody(*this);
     return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
 }
 
 Bounds Collider::bounds() const {
-    if (physics_) return physics_->BoundsOf(*this);
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (physics) return physics->BoundsOf(*this);
     return {transform()->position(), {}};
 }
 
@@ -32,47 +34,55 @@ void Rigidbody::OnEnable() {
     if (PhysicsWorld* p = PhysicsWorld::Current()) p->Join(*this);
 }
 void Rigidbody::OnDisable() {
-    if (physics_) physics_->Leave(*this);
+    if (PhysicsWorld* const physics = PhysicsWorld::Of(*this)) physics->Leave(*this);
 }
 
 void Rigidbody::SetKinematic(bool on) {
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
     isKinematic = on;
-    if (physics_) physics_->Refresh(*this);
+    if (physics) physics->Refresh(*this);
 }
 void Rigidbody::SetUseGravity(bool on) {
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
     useGravity = on;
-    if (physics_) physics_->Refresh(*this);
+    if (physics) physics->Refresh(*this);
 }
 void Rigidbody::SetMass(float kg) {
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
     mass = kg;
-    if (physics_) physics_->Refresh(*this);
+    if (physics) physics->Refresh(*this);
 }
 
 Vector3 Rigidbody::velocity() const {
-    return physics_ ? FromBt(physics_->body(*this).body->getLinearVelocity()) : Vector3{};
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    return physics ? FromBt(physics->body(*this).body->getLinearVelocity()) : Vector3{};
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
-    if (!physics_ || isKinematic) return;
-    btRigidBody& body = *physics_->body(*this).body;
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (!physics || isKinematic) return;
+    btRigidBody& body = *physics->body(*this).body;
     body.setLinearVelocity(ToBt(v));
     body.activate(true);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
-    return physics_ ? FromBt(physics_->body(*this).body->getAngularVelocity()) : Vector3{};
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    return physics ? FromBt(physics->body(*this).body->getAngularVelocity()) : Vector3{};
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
-    if (!physics_ || isKinematic) return;
-    btRigidBody& body = *physics_->body(*this).body;
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (!physics || isKinematic) return;
+    btRigidBody& body = *physics->body(*this).body;
     body.setAngularVelocity(ToBt(Vector3::ClampMagnitude(w, std::max(maxAngularVelocity, 0.0f))));
     body.activate(true);
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-    if (!physics_ || isKinematic) return;
-    BodyRecord& b = physics_->body(*this);
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (!physics || isKinematic) return;
+    BodyRecord& b = physics->body(*this);
     switch (mode) {
         case ForceMode::Force:
             b.force += force;
@@ -93,8 +103,9 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
 void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotation() * force, mode); }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-    if (!physics_ || isKinematic) return;
-    BodyRecord& b = physics_->body(*this);
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (!physics || isKinematic) return;
+    BodyRecord& b = physics->body(*this);
     switch (mode) {
         case ForceMode::Force:
             b.torque += torque;
@@ -130,31 +141,35 @@ void Rigidbody::AddExplosionForce(float force, Vector3 center, float radius, flo
 }
 
 void Rigidbody::MovePosition(Vector3 p) {
-    if (!physics_) return;
-    BodyRecord& b = physics_->body(*this);
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (!physics) return;
+    BodyRecord& b = physics->body(*this);
     if (!b.hasMove) b.moveTarget = b.body->getWorldTransform();
     b.hasMove = true;
     b.moveTarget.setOrigin(ToBt(p));
 }
 
 void Rigidbody::MoveRotation(Quaternion r) {
-    if (!physics_) return;
-    BodyRecord& b = physics_->body(*this);
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    if (!physics) return;
+    BodyRecord& b = physics->body(*this);
     if (!b.hasMove) b.moveTarget = b.body->getWorldTransform();
     b.hasMove = true;
     b.moveTarget.setRotation(ToBt(r.normalized()));
 }
 
 Vector3 Rigidbody::position() const {
-    return physics_ ? FromBt(physics_->body(*this).body->getWorldTransform().getOrigin()) : transform()->position();
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    return physics ? FromBt(physics->body(*this).body->getWorldTransform().getOrigin()) : transform()->position();
 }
 
 Quaternion Rigidbody::rotation() const {
-    return physics_ ? FromBt(physics_->body(*this).body->getWorldTransform().getRotation()) : transform()->rotation();
+    PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    return physics ? FromBt(physics->body(*this).body->getWorldTransform().getRotation()) : transform()->rotation();
 }
 
 void Rigidbody::WakeUp() {
-    if (physics_) physics_->body(*this).body->activate(true);
+    if (PhysicsWorld* const physics = PhysicsWorld::Of(*this)) physics->body(*this).body->activate(true);
 }
 
 // --- CharacterJoint ---------------------------------------------------------------------------
@@ -163,9 +178,12 @@ void CharacterJoint::OnEnable() {
     if (PhysicsWorld* p = PhysicsWorld::Current()) p->Join(*this);
 }
 void CharacterJoint::OnDisable() {
-    if (physics_) physics_->Leave(*this);
+    if (PhysicsWorld* const physics = PhysicsWorld::Of(*this)) physics->Leave(*this);
 }
 
-bool CharacterJoint::connected() const { return physics_ && physics_->Connected(*this); }
+bool CharacterJoint::connected() const {
+    const PhysicsWorld* const physics = PhysicsWorld::Of(*this);
+    return physics && physics->Connected(*this);
+}
 
 }  // namespace drelk

@@ -78,15 +78,15 @@ PhysicsWorld::~PhysicsWorld() {
     // Components normally left already (the world tears the scene down first).
     for (JointRecord& j : joints_) {
         DropJoint(j);
-        if (j.component) j.component->physics_ = nullptr;
+        if (j.component) Discharge(*j.component);
     }
     for (ColliderRecord& c : colliders_) {
         if (c.object) dynamics_->removeCollisionObject(c.object.get());
-        if (c.component) c.component->physics_ = nullptr;
+        if (c.component) Discharge(*c.component);
     }
     for (BodyRecord& b : bodies_) {
         if (b.inWorld) dynamics_->removeRigidBody(b.body.get());
-        if (b.component) b.component->physics_ = nullptr;
+        if (b.component) Discharge(*b.component);
     }
     joints_.clear();
     bodies_.clear();
@@ -94,6 +94,49 @@ PhysicsWorld::~PhysicsWorld() {
     dynamics_.reset();
     changes_.listening = false;
     changes_.changed.clear();
+    changes_.relinked.clear();
+}
+
+namespace {
+struct Membership {
+    std::uint32_t generation = 0;  // of the component's handle; 0: nobody
+    PhysicsWorld* world = nullptr;
+    int slot = -1;
+};
+// By handle slot, for every world of the process (handles are process-wide). Never freed: a
+// component may leave while statics are torn down at exit.
+std::vector<Membership>& Members() {
+    static auto* members = new std::vector<Membership>();
+    return *members;
+}
+const Membership* MembershipOf(const Component& c) {
+    const RefBase h = c.handle();
+    const std::vector<Membership>& m = Members();
+    return h.index < m.size() && m[h.index].generation == h.generation ? &m[h.index] : nullptr;
+}
+}  // namespace
+
+PhysicsWorld* PhysicsWorld::Of(const Component& c) {
+    const Membership* m = MembershipOf(c);
+    return m ? m->world : nullptr;
+}
+
+int PhysicsWorld::SlotOf(const Component& c) {
+    const Membership* m = MembershipOf(c);
+    return m ? m->slot : -1;
+}
+
+void PhysicsWorld::Enlist(const Component& c, int slot) {
+    const RefBase h = c.handle();
+    std::vector<Membership>& m = Members();
+    if (h.index >= m.size()) m.resize(std::max<std::size_t>(h.index + 1, m.size() * 2));
+    m[h.index] = {h.generation, this, slot};
+}
+
+void PhysicsWorld::Discharge(const Component& c) {
+    const RefBase h = c.handle();
+    std::vector<Membership>& m = Members();
+    if (h.index < m.size() && m[h.index].generation == h.generation) m[h.index] = Membership{};
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
@@ -104,32 +147,32 @@ PhysicsWorld* PhysicsWorld::Current() {
 // --- join and leave ---------------------------------------------------------------------------
 
 void PhysicsWorld::Join(Collider& c) {
-    if (c.physics_) return;
+    if (Of(c)) return;
     const int slot = TakeSlot(colliders_, freeColliders_);
     ColliderRecord& r = colliders_[static_cast<std::size_t>(slot)];
     r = ColliderRecord{};
     r.component = &c;
     r.serial = nextSerial_++;
     r.kind = KindOf(c);
-    c.physics_ = this;
-    c.slot_ = slot;
+    Enlist(c, slot);
     WatchCollider(slot);
+    ForgetGathered(c.transform());
     MarkPending(slot);
 }
 
 void PhysicsWorld::Leave(Collider& c) {
-    if (c.physics_ != this) return;
-    const int slot = c.slot_;
+    if (Of(c) != this) return;
+    const int slot = SlotOf(c);
     Unplace(slot);
     UnwatchCollider(slot);
+    ForgetGathered(c.transform());
     colliders_[static_cast<std::size_t>(slot)] = ColliderRecord{};
     freeColliders_.push_back(slot);
-    c.physics_ = nullptr;
-    c.slot_ = -1;
+    Discharge(c);
 }
 
 void PhysicsWorld::Join(Rigidbody& rb) {
-    if (rb.physics_) return;
+    if (Of(rb)) return;
     const int slot = TakeSlot(bodies_, freeBodies_);
     BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
     b = BodyRecord{};
@@ -147,9 +190,9 @@ void PhysicsWorld::Join(Rigidbody& rb) {
     b.kinematic = !rb.isKinematic;  // differs on purpose: ApplySettings sets the flags
     ApplySettings(b);
     Teleport(b);
-    rb.physics_ = this;
-    rb.slot_ = slot;
+    Enlist(rb, slot);
     WatchBody(slot);
+    ForgetGathered(rb.transform());
     adopt_.push_back(slot);
     MarkReshape(slot);
     structureDirty_ = true;
@@ -157,8 +200,8 @@ void PhysicsWorld::Join(Rigidbody& rb) {
 }
 
 void PhysicsWorld::Leave(Rigidbody& rb) {
-    if (rb.physics_ != this) return;
-    const int slot = rb.slot_;
+    if (Of(rb) != this) return;
+    const int slot = SlotOf(rb);
     for (JointRecord& j : joints_)
         if (j.component && (j.bodyA == slot || j.bodyB == slot)) {
             DropJoint(j);
@@ -184,37 +227,36 @@ void PhysicsWorld::Leave(Rigidbody& rb) {
         dynamics_->removeRigidBody(b.body.get());
     }
     UnwatchBody(slot);
+    ForgetGathered(rb.transform());
     b = BodyRecord{};
     freeBodies_.push_back(slot);
-    rb.physics_ = nullptr;
-    rb.slot_ = -1;
+    Discharge(rb);
     structureDirty_ = true;
 }
 
 void PhysicsWorld::Join(CharacterJoint& j) {
-    if (j.physics_) return;
+    if (Of(j)) return;
     const int slot = TakeSlot(joints_, freeJoints_);
     joints_[static_cast<std::size_t>(slot)] = JointRecord{};
     joints_[static_cast<std::size_t>(slot)].component = &j;
-    j.physics_ = this;
-    j.slot_ = slot;
+    Enlist(j, slot);
     jointsDirty_ = true;
 }
 
 void PhysicsWorld::Leave(CharacterJoint& j) {
-    if (j.physics_ != this) return;
-    JointRecord& r = joints_[static_cast<std::size_t>(j.slot_)];
+    if (Of(j) != this) return;
+    JointRecord& r = joints_[static_cast<std::size_t>(SlotOf(j))];
     DropJoint(r);
     r = JointRecord{};
-    freeJoints_.push_back(j.slot_);
-    j.physics_ = nullptr;
-    j.slot_ = -1;
+    freeJoints_.push_back(SlotOf(j));
+    Discharge(j);
 }
 
 // --- sync -------------------------------------------------------------------------------------
 
 void PhysicsWorld::Sync() {
     TakeChanges();  // this pass looks at everything the list names
+    ForgetRelinked();
     if (matrixDirty_) RefreshAllFilters();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i].component) {
@@ -251,6 +293,7 @@ std::uint32_t PhysicsWorld::TakeChanges() {
 
 void PhysicsWorld::SyncMoved() {
     if (matrixDirty_) RefreshAllFilters();
+    ForgetRelinked();
     if (!changes_.changed.empty()) {
         const std::uint32_t generation = TakeChanges();
         movedBodies_.clear();
@@ -294,6 +337,17 @@ void PhysicsWorld::SyncMoved() {
 }
 
 void PhysicsWorld::Gather(Transform& top) {
+    // What a subtree holds stays the same until the hierarchy changes or a record joins or
+    // leaves; a moving character's bones and meshes are then not walked again every query.
+    const RefBase topHandle = top.handle();
+    if (topHandle.index >= gathered_.size()) gathered_.resize(std::max<std::size_t>(topHandle.index + 1, gathered_.size() * 2));
+    Gathered& g = gathered_[topHandle.index];
+    if (g.generation == topHandle.generation) {
+        movedBodies_.insert(movedBodies_.end(), g.bodies.begin(), g.bodies.end());
+        movedColliders_.insert(movedColliders_.end(), g.colliders.begin(), g.colliders.end());
+        return;
+    }
+    const std::size_t bodiesFrom = movedBodies_.size(), collidersFrom = movedColliders_.size();
     walk_.clear();
     walk_.push_back(&top);
     while (!walk_.empty()) {
@@ -308,6 +362,21 @@ void PhysicsWorld::Gather(Transform& top) {
         }
         for (Transform* child : EngineAccess::Children(*t)) walk_.push_back(child);
     }
+    g.generation = topHandle.generation;
+    g.bodies.assign(movedBodies_.begin() + static_cast<std::ptrdiff_t>(bodiesFrom), movedBodies_.end());
+    g.colliders.assign(movedColliders_.begin() + static_cast<std::ptrdiff_t>(collidersFrom), movedColliders_.end());
+}
+
+void PhysicsWorld::ForgetGathered(const Transform* t) {
+    for (; t; t = t->parent()) {
+        const RefBase h = t->handle();
+        if (h.index < gathered_.size() && gathered_[h.index].generation == h.generation) gathered_[h.index].generation = 0;
+    }
+}
+
+void PhysicsWorld::ForgetRelinked() {
+    for (const RefBase& h : changes_.relinked) ForgetGathered(static_cast<const Transform*>(h.Resolve()));
+    changes_.relinked.clear();
 }
 
 Watch* PhysicsWorld::WatchOf(const Transform& t) {
@@ -424,7 +493,7 @@ void PhysicsWorld::CheckCollider(ColliderRecord& r) {
     if (!r.pending) {
         const ShapeKey key = KeyOf(c, r.kind);
         if (ChainVersion(c.transform(), stop) != r.version || c.isTrigger != r.trigger || !(key == r.key))
-            MarkPending(r.component->slot_);
+            MarkPending(SlotOf(*r.component));
     }
     const int layer = c.gameObject()->layer();
     if (layer != r.layer) {
@@ -440,7 +509,7 @@ void PhysicsWorld::ResolveStructure() {
         if (!b.component || !b.adopt) continue;
         b.adopt = false;
         for (Collider* c : b.component->gameObject()->GetComponentsInChildren<Collider>())
-            if (c->physics_ == this) MarkPending(c->slot_);
+            if (Of(*c) == this) MarkPending(SlotOf(*c));
     }
     adopt_.clear();
     structureDirty_ = false;
@@ -456,8 +525,8 @@ void PhysicsWorld::ResolveStructure() {
 int PhysicsWorld::FindOwner(const Collider& c) const {
     for (const Transform* t = c.transform(); t; t = t->parent())
         for (const auto& comp : t->gameObject()->components())
-            if (const auto* rb = dynamic_cast<const Rigidbody*>(comp.get()); rb && rb->physics_ == this)
-                return rb->slot_;
+            if (const auto* rb = dynamic_cast<const Rigidbody*>(comp.get()); rb && Of(*rb) == this)
+                return SlotOf(*rb);
     return -1;
 }
 
@@ -707,9 +776,9 @@ void PhysicsWorld::BuildJoints() {
         const CharacterJoint& cj = *j.component;
         const Rigidbody* a = cj.GetComponent<Rigidbody>();
         const Rigidbody* b = cj.connectedBody.get();
-        if (!a || a->physics_ != this) continue;                                   // waits for its body
-        if (cj.connectedBody.index != 0 && (!b || b->physics_ != this)) continue;  // and the other
-        BodyRecord& ra = bodies_[static_cast<std::size_t>(a->slot_)];
+        if (!a || Of(*a) != this) continue;                                   // waits for its body
+        if (cj.connectedBody.index != 0 && (!b || Of(*b) != this)) continue;  // and the other
+        BodyRecord& ra = bodies_[static_cast<std::size_t>(SlotOf(*a))];
         if (!ra.inWorld) continue;
         const Transform& t = *cj.transform();
         const Vector3 twist = t.rotation() * (cj.axis.sqrMagnitude() > 0 ? cj.axis : Vector3::right());
@@ -718,22 +787,22 @@ void PhysicsWorld::BuildJoints() {
             ToBt(t.TransformPoint(cj.anchor), Quaternion::FromToRotation(Vector3::right(), twist));
         const btTransform frameA = ra.body->getWorldTransform().inverse() * frame;
         if (b) {
-            BodyRecord& rb = bodies_[static_cast<std::size_t>(b->slot_)];
+            BodyRecord& rb = bodies_[static_cast<std::size_t>(SlotOf(*b))];
             if (!rb.inWorld) continue;
             const btTransform frameB = rb.body->getWorldTransform().inverse() * frame;
             j.constraint = std::make_unique<btConeTwistConstraint>(*ra.body, *rb.body, frameA, frameB);
-            j.bodyB = b->slot_;
+            j.bodyB = SlotOf(*b);
         } else {
             j.constraint = std::make_unique<btConeTwistConstraint>(*ra.body, frameA);
         }
-        j.bodyA = a->slot_;
+        j.bodyA = SlotOf(*a);
         const float swing = std::max(cj.swingLimit, 0.0f) * Mathf::Deg2Rad;
         j.constraint->setLimit(swing, swing, std::max(cj.twistLimit, 0.0f) * Mathf::Deg2Rad);
         dynamics_->addConstraint(j.constraint.get(), /*disableCollisionsBetweenLinkedBodies=*/true);
         // Bullet stops testing the pair but would keep a contact it already had: drop it.
         if (b) {
             btBroadphaseProxy* pa = ra.body->getBroadphaseHandle();
-            btBroadphaseProxy* pb = bodies_[static_cast<std::size_t>(b->slot_)].body->getBroadphaseHandle();
+            btBroadphaseProxy* pb = bodies_[static_cast<std::size_t>(SlotOf(*b))].body->getBroadphaseHandle();
             btOverlappingPairCache* pairs = broadphase_->getOverlappingPairCache();
             if (pa && pb)
                 if (btBroadphasePair* pair = pairs->findPair(pa, pb))
@@ -754,7 +823,7 @@ void PhysicsWorld::DropJoint(JointRecord& j) {
 }
 
 bool PhysicsWorld::Connected(const CharacterJoint& j) const {
-    return j.physics_ == this && joints_[static_cast<std::size_t>(j.slot_)].constraint != nullptr;
+    return Of(j) == this && joints_[static_cast<std::size_t>(SlotOf(j))].constraint != nullptr;
 }
 
 // --- settings ---------------------------------------------------------------------------------
@@ -793,14 +862,14 @@ bool PhysicsWorld::IgnoresLayerCollision(int a, int b) const {
 // --- access for components --------------------------------------------------------------------
 
 Rigidbody* PhysicsWorld::AttachedBody(const Collider& c) {
-    if (colliders_[static_cast<std::size_t>(c.slot_)].pending) SyncMoved();
-    const int body = colliders_[static_cast<std::size_t>(c.slot_)].body;
+    if (colliders_[static_cast<std::size_t>(SlotOf(c))].pending) SyncMoved();
+    const int body = colliders_[static_cast<std::size_t>(SlotOf(c))].body;
     return body >= 0 ? bodies_[static_cast<std::size_t>(body)].component : nullptr;
 }
 
 Bounds PhysicsWorld::BoundsOf(const Collider& c) {
     SyncMoved();
-    const ColliderRecord& r = colliders_[static_cast<std::size_t>(c.slot_)];
+    const ColliderRecord& r = colliders_[static_cast<std::size_t>(SlotOf(c))];
     if (!r.shape) return {c.transform()->position(), {}};
     btTransform pose;
     if (r.object)

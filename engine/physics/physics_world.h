@@ -23,7 +23,9 @@
 //    layer, geometry fields and body settings compared with what was last applied;
 //  - a query runs SyncMoved, which looks only at what the world's change list
 //    (`TransformChanges`) names since the last sync: each listed transform and the records at or
-//    under it (found through a table by transform handle), plus joins, leaves and the layer
+//    under it (found through a table by transform handle; what a listed transform's subtree
+//    holds is remembered until a record joins or leaves in it or it gains or loses a child, so
+//    a moving character's bones are not walked every query), plus joins, leaves and the layer
 //    matrix. With nothing listed it does no work per record. Triggers that did not move are not
 //    looked at; Bullet pairs what moved at the next step. Fields written without a move (a
 //    collider's size, a body's mass field) are applied by the next step, or by a query once the
@@ -139,6 +141,11 @@ public:
 
     /// The physics of the current world, made on first use; nullptr when there is no world.
     static PhysicsWorld* Current();
+    /// The physics world a collider, body or joint is in, or nullptr while it is in none; and
+    /// its record's slot there (-1 while in none). Kept here, by the component's handle, so the
+    /// components' header shows only what game code uses.
+    static PhysicsWorld* Of(const Component& c);
+    static int SlotOf(const Component& c);
 
     // --- components join and leave ------------------------------------------------------------
     void Join(Collider& c);
@@ -175,7 +182,7 @@ public:
     void OverlapSphere(Vector3 center, float radius, int layerMask, std::vector<Collider*>& out);
 
     // --- access for the components' members ---------------------------------------------------
-    physics_detail::BodyRecord& body(const Rigidbody& b) { return bodies_[static_cast<std::size_t>(b.slot_)]; }
+    physics_detail::BodyRecord& body(const Rigidbody& b) { return bodies_[static_cast<std::size_t>(SlotOf(b))]; }
     Rigidbody* AttachedBody(const Collider& c);
     Bounds BoundsOf(const Collider& c);
     /// Applies a body's changed fields now (the setters call it).
@@ -195,9 +202,15 @@ private:
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
     };
 
+    // Membership (see Of): the component is in this world at `slot`; it is in none.
+    void Enlist(const Component& c, int slot);
+    static void Discharge(const Component& c);
+
     // Sync parts.
     std::uint32_t TakeChanges();  // empties the change list; returns its generation
     void Gather(Transform& top);
+    void ForgetGathered(const Transform* t);  // what is kept for t and its ancestors
+    void ForgetRelinked();                    // ... for the change list's relinked transforms
     void MarkPending(int slot);
     void MarkReshape(int body);
     void ConfigureDirty();
@@ -264,6 +277,13 @@ private:
     std::vector<int> reshape_;                   // bodies whose shape is to be built again
     std::vector<int> movedBodies_, movedColliders_;
     std::vector<Transform*> walk_;
+    // What Gather found under a transform (by handle slot; generation 0: nothing kept), kept
+    // until a record joins or leaves at or under it or its subtree gains or loses a child.
+    struct Gathered {
+        std::uint32_t generation = 0;
+        std::vector<int> bodies, colliders;
+    };
+    std::vector<Gathered> gathered_;
     std::uint64_t recordVisits_ = 0;
 
     ContactTracker contacts_;

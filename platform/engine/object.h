@@ -39,6 +39,10 @@ struct TransformChanges {
     bool listening = false;
     std::uint32_t generation = 1;  // bumped by the reader each time it takes the list
     std::vector<RefBase> changed;
+    /// Transforms that gained or lost a child since the reader last took this list (listed
+    /// while listening, once per change), so a reader may keep what it found under a subtree
+    /// until the subtree changes.
+    std::vector<RefBase> relinked;
 };
 
 /// Position, rotation and scale of a scene object relative to its parent, and the hierarchy.
@@ -195,6 +199,9 @@ private:
     friend struct EngineAccess;
     friend class Transform;
     GameObject();
+    // GetComponentsInChildren's walk: one list for the whole subtree, in the same order.
+    template <class T>
+    void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -355,13 +362,17 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !(isTemplate_ ? activeSelf_ : activeInHierarchy_)) return;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
+    for (const Transform* child : transform_.children_) child->gameObject()->AppendComponentsInChildren(out, includeInactive);
+}
+
+template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !(isTemplate_ ? activeSelf_ : activeInHierarchy_)) return out;
-    for (T* t : GetComponents<T>()) out.push_back(t);
-    for (const Transform* child : transform_.children_) {
-        for (T* t : child->gameObject()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
-    }
+    AppendComponentsInChildren(out, includeInactive);
     return out;
 }
 

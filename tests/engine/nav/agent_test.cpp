@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "nav_fixture.h"
 
@@ -353,6 +355,54 @@ TEST_F(NavAgentTest, AgentsPassEachOtherWithoutOverlapping) {
              [&] { closest = std::min(closest, Flat(a->transform()->position(), b->transform()->position())); });
     EXPECT_TRUE(Arrived(*a) && Arrived(*b));
     EXPECT_GT(closest, (a->radius + b->radius) * 0.8f);
+}
+
+// A level may hold more agents than the crowd first makes room for: it grows, and the agents
+// already walking (one switched off meanwhile, leaving a gap) carry on where they were.
+TEST_F(NavAgentTest, MoreAgentsThanTheCrowdFirstHoldsAllWalkToTheirEnds) {
+    constexpr int kAcross = 20, kRows = 15;  // 300 agents in lanes 3 m apart, rows 4.5 m apart
+    Floor(80, 80);
+    ASSERT_TRUE(NavMesh::Build(1));
+    auto start = [](int i) {
+        return Vector3{-28.5f + 3.0f * static_cast<float>(i % kAcross), 0, -32 + 4.5f * static_cast<float>(i / kAcross)};
+    };
+    constexpr float kAhead = 2.0f;
+    std::vector<NavMeshAgent*> agents;
+    auto add = [&](int i) {
+        NavMeshAgent* a = MakeAgent(start(i));
+        ASSERT_TRUE(a->isOnNavMesh()) << "agent " << i;
+        ASSERT_TRUE(a->SetDestination(start(i) + Vector3{0, 0, kAhead})) << "agent " << i;
+        agents.push_back(a);
+    };
+    for (int i = 0; i < 10; ++i) add(i);
+    agents[5]->SetEnabled(false);
+    RunUntil([] { return false; }, 0.2f);  // the first ones under way
+    const Vector3 walked = agents[0]->transform()->position();
+    ASSERT_GT(walked.z, start(0).z + 0.05f);
+    for (int i = 10; i < kAcross * kRows; ++i) add(i);
+    EXPECT_NEAR(Flat(agents[0]->transform()->position(), walked), 0, 1e-4f);
+    EXPECT_TRUE(agents[0]->hasPath());
+    // Crowded agents may stop a few centimetres short of their end (their neighbours push).
+    auto there = [&](std::size_t i) {
+        return Flat(agents[i]->transform()->position(), start(static_cast<int>(i)) + Vector3{0, 0, kAhead}) < 0.1f &&
+               agents[i]->velocity().sqrMagnitude() < 1e-4f;
+    };
+    RunUntil(
+        [&] {
+            for (std::size_t i = 0; i < agents.size(); ++i)
+                if (i != 5 && !there(i)) return false;
+            return true;
+        },
+        10);
+    for (std::size_t i = 0; i < agents.size(); ++i)
+        if (i != 5) EXPECT_TRUE(there(i)) << "agent " << i << " at " << agents[i]->transform()->position().x << ", "
+                                          << agents[i]->transform()->position().z;
+    // The one switched off stood still, and on again it walks from there.
+    EXPECT_LT(Flat(agents[5]->transform()->position(), start(5)), 0.2f);
+    agents[5]->SetEnabled(true);
+    ASSERT_TRUE(agents[5]->SetDestination(start(5) + Vector3{0, 0, kAhead}));
+    RunUntil([&] { return Arrived(*agents[5]); }, 5);
+    EXPECT_LT(Flat(agents[5]->transform()->position(), start(5) + Vector3{0, 0, kAhead}), 0.1f);
 }
 
 }  // namespace

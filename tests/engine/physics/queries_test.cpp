@@ -135,6 +135,64 @@ TEST_F(QueryTest, MovedThenDestroyedBeforeTheQuery) {
     EXPECT_EQ(Below(3, 0), "");
 }
 
+// A moved subtree whose make-up changed since an earlier query had looked under it: the query
+// after the next move sees what the subtree carries now, not what it carried then.
+TEST_F(QueryTest, MovedSubtreeIsReadAgainAfterItsMakeUpChanged) {
+    enum class Change { AdoptsOutsider, ReleasesRider, GrowsChild, LosesRidersCollider, RiderGetsBody };
+    struct Case {
+        const char* name;
+        Change change;
+        std::vector<std::pair<float, std::string>> below;  // after the move: x -> what is hit
+    };
+    const Case cases[] = {
+        {"an outsider re-parented under it", Change::AdoptsOutsider, {{23, "Outsider"}, {20, ""}, {6, "Rider"}}},
+        {"its rider re-parented out", Change::ReleasesRider, {{3, "Rider"}, {6, ""}}},
+        {"a child made under it", Change::GrowsChild, {{8, "Late"}, {6, "Rider"}}},
+        {"its rider's collider destroyed", Change::LosesRidersCollider, {{6, ""}, {3, ""}}},
+        {"its rider given a body", Change::RiderGetsBody, {{6, "Rider"}, {3, ""}}},
+    };
+    Clutter(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* mover = Object("Mover", {0, 5, 0});
+        GameObject* rider = Object("Rider", {0, 0, 0}, 0, mover->transform());
+        AddBox(rider);
+        GameObject* outsider = Object("Outsider", {20, 0, 0});
+        AddBox(outsider);
+        Activate(mover);
+        Activate(outsider);
+        mover->transform()->SetPosition({3, 5, 0});
+        ASSERT_EQ(Below(3, 0), "Rider");  // this query looked under the mover
+        switch (c.change) {
+            case Change::AdoptsOutsider:
+                outsider->transform()->SetParent(mover->transform(), /*worldPositionStays=*/true);
+                break;
+            case Change::ReleasesRider:
+                rider->transform()->SetParent(nullptr, /*worldPositionStays=*/true);
+                break;
+            case Change::GrowsChild: {
+                GameObject* late = Object("Late", {2, 0, 0}, 0, mover->transform());
+                AddBox(late);
+                Activate(late);
+                break;
+            }
+            case Change::LosesRidersCollider:
+                DestroyImmediate(rider->GetComponent<BoxCollider>());
+                break;
+            case Change::RiderGetsBody:
+                AddBody(rider, /*kinematic=*/true, /*gravity=*/false);
+                break;
+        }
+        mover->transform()->SetPosition({6, 5, 0});
+        for (const auto& [x, name] : c.below) EXPECT_EQ(Below(x, 0), name) << "at x " << x;
+        Steps(1);
+        for (const auto& [x, name] : c.below) EXPECT_EQ(Below(x, 0), name) << "after a step, at x " << x;
+        DestroyImmediate(mover);
+        DestroyImmediate(outsider);
+        if (c.change == Change::ReleasesRider) DestroyImmediate(rider);
+    }
+}
+
 // Queries in a still world do no work per record; a move costs the records it carries.
 TEST_F(QueryTest, StillWorldQueriesLookAtNoRecord) {
     Floor();
