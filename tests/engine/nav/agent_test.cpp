@@ -394,9 +394,11 @@ TEST_F(NavAgentTest, MoreAgentsThanTheCrowdFirstHoldsAllWalkToTheirEnds) {
             return true;
         },
         10);
-    for (std::size_t i = 0; i < agents.size(); ++i)
-        if (i != 5) EXPECT_TRUE(there(i)) << "agent " << i << " at " << agents[i]->transform()->position().x << ", "
-                                          << agents[i]->transform()->position().z;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        if (i == 5) continue;
+        EXPECT_TRUE(there(i)) << "agent " << i << " at " << agents[i]->transform()->position().x << ", "
+                              << agents[i]->transform()->position().z;
+    }
     // The one switched off stood still, and on again it walks from there.
     EXPECT_LT(Flat(agents[5]->transform()->position(), start(5)), 0.2f);
     agents[5]->SetEnabled(true);
