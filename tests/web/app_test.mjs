@@ -86,7 +86,7 @@ before(async () => {
         if (url.searchParams.has("hz")) head += `\n<script>${frameClock(Number(url.searchParams.get("hz")))}</script>`;
         let page = body.toString().replace("<head>", head);
         if (url.searchParams.has("test-content")) {
-          page = page.replace('<script async src="drelk.js">', '<script src="test-content.js"></script>\n<script async src="drelk.js">');
+          page = page.replace("</body>", '<script src="test-content.js"></script>\n</body>');
         }
         body = Buffer.from(page);
       }
