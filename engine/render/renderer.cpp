@@ -53,10 +53,14 @@ static_assert(sizeof(Instance) == 64);
 
 constexpr GLuint kInstanceAttrib = 4;
 
-// Meshes up to this many triangles keep a CPU copy: drawn once in a frame (a cut piece, a
-// one-off prop), they are merged into one buffer with the other such meshes instead of costing
-// a draw call each (and another in the shadow pass).
+// Meshes up to this many triangles keep a CPU copy: drawn a few times in a frame (a cut piece,
+// a one-off prop, the parts of a handful of people, a level's trims and tiles), they are merged
+// into one buffer with the other such meshes instead of costing a draw call per mesh (and
+// another in the shadow pass).
 constexpr std::size_t kMergeTriangles = 300;
+// A batch of a small mesh is merged while its vertices (instances × the submesh's vertices) stay
+// under this; beyond it, drawing it instanced costs less than moving its vertices on the CPU.
+constexpr std::uint32_t kMergeBatchVertices = 2048;
 
 struct GpuMesh {
     std::weak_ptr<const Mesh> source;
@@ -65,6 +69,8 @@ struct GpuMesh {
     std::vector<Range> submeshes;
     std::vector<MeshVertex> cpuVertices;  // small meshes only (kMergeTriangles)
     std::vector<std::uint32_t> cpuIndices;
+    struct Span { std::uint32_t lo, hi; };  // the vertices a submesh uses (small meshes only)
+    std::vector<Span> cpuSpans;
     Vector3 center{};
     float radius = 0;
 };
@@ -234,15 +240,27 @@ struct Renderer::Impl {
     std::vector<Batch> opaqueBatches, transparentBatches;
     std::vector<Instance> instances;
     std::vector<StreamVertex> stream;
-    // The merged small meshes of the camera pass: one vertex and index buffer, submesh 0 lit,
-    // 1 unlit, drawn through the instanced path with one identity instance.
+    // The merged small meshes of the camera pass: one vertex and index buffer, drawn through
+    // the instanced path with one identity instance, one submesh per group of items that draw
+    // alike (program, texture, uv transform, shadow casting). The groups that cast into the
+    // shadow map come first, so that pass draws them all as one more submesh spanning them.
+    struct MergeGroup {
+        Item key;
+        std::vector<std::uint32_t> indices;
+    };
+    std::vector<MergeGroup> mergeGroups;  // the first mergeGroupCount are this frame's (memory kept)
+    std::size_t mergeGroupCount = 0;
     GpuMesh merged;
     std::vector<MeshVertex> mergedVertices;
-    std::vector<std::uint32_t> mergedIndices[2];
+    std::vector<Instance> mergedPoses;  // one per merged vertex: its item's pose and colour
+    GLuint mergedPoseVbo = 0;
+    std::size_t mergedPoseCapacity = 0;
     std::vector<std::uint32_t> mergedAll;
-    Item mergedKeys[2];
+    Item mergedShadowKey;
+    Batch mergedShadow{nullptr, 0, 0};  // count 0: nothing merged casts
     std::size_t mergedVertexCapacity = 0, mergedIndexCapacity = 0;
-    bool MergeItem(const Item& it);
+    static bool Mergeable(const Item& it);
+    void MergeItem(const Item& it);
     void FinishMerged(std::vector<Batch>& out);
     std::vector<Camera*> cameras;
     std::vector<std::uint32_t> particleOrder;
@@ -473,14 +491,15 @@ bool Renderer::Impl::Init(std::string& error) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged.ibo);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    // The instance attributes of the merged buffer advance per vertex.
+    glGenBuffers(1, &mergedPoseVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, mergedPoseVbo);
     for (GLuint k = 0; k < 4; ++k) {
         glEnableVertexAttribArray(kInstanceAttrib + k);
         glVertexAttribPointer(kInstanceAttrib + k, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(k * 16));
-        glVertexAttribDivisor(kInstanceAttrib + k, 1);
+        glVertexAttribDivisor(kInstanceAttrib + k, 0);
     }
     glBindVertexArray(0);
-    merged.submeshes = {{0, 0}, {0, 0}};
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
@@ -580,8 +599,8 @@ void Renderer::Impl::Shutdown() {
         meshes.clear();
         textures.clear();
         instanceVbo = streamVbo = streamVao = whiteTexture = 0;
-        merged.vao = merged.vbo = merged.ibo = 0;
-        mergedVertexCapacity = mergedIndexCapacity = 0;
+        merged.vao = merged.vbo = merged.ibo = mergedPoseVbo = 0;
+        mergedVertexCapacity = mergedIndexCapacity = mergedPoseCapacity = 0;
         shadowFbo = shadowTexture = 0;
         instanceCapacity = streamCapacity = 0;
         ui.Shutdown(true);
@@ -612,8 +631,9 @@ void Renderer::Impl::Shutdown() {
     if (merged.vao) glDeleteVertexArrays(1, &merged.vao);
     if (merged.vbo) glDeleteBuffers(1, &merged.vbo);
     if (merged.ibo) glDeleteBuffers(1, &merged.ibo);
-    merged.vao = merged.vbo = merged.ibo = 0;
-    mergedVertexCapacity = mergedIndexCapacity = 0;
+    if (mergedPoseVbo) glDeleteBuffers(1, &mergedPoseVbo);
+    merged.vao = merged.vbo = merged.ibo = mergedPoseVbo = 0;
+    mergedVertexCapacity = mergedIndexCapacity = mergedPoseCapacity = 0;
     if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
     if (streamVbo) glDeleteBuffers(1, &streamVbo);
     if (streamVao) glDeleteVertexArrays(1, &streamVao);
@@ -706,6 +726,14 @@ const GpuMesh* Renderer::Impl::MeshFor(const std::shared_ptr<const Mesh>& mesh) 
     glBindVertexArray(0);
     gm.source = mesh;
     if (indices.size() <= kMergeTriangles * 3) {
+        for (const GpuMesh::Range& r : gm.submeshes) {
+            GpuMesh::Span span{~0u, 0};
+            for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+                span.lo = std::min(span.lo, indices[k]);
+                span.hi = std::max(span.hi, indices[k]);
+            }
+            gm.cpuSpans.push_back(span);
+        }
         gm.cpuVertices = std::move(vertices);
         gm.cpuIndices = std::move(indices);
     }
@@ -931,57 +959,90 @@ void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
     }
 }
 
-bool Renderer::Impl::MergeItem(const Item& it) {
-    const int group = it.program == shaders::kMeshLit ? 0 : (it.program == shaders::kMeshUnlit ? 1 : -1);
-    const int opaque = static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero);
-    // The merged buffer casts as one: a part that casts no shadow keeps its own batch.
-    if (group < 0 || it.blend != opaque || !it.zWrite || it.special || it.texture || !it.castsShadow ||
-        it.mesh->cpuIndices.empty())
-        return false;
+namespace {
+constexpr int kOpaqueBlend = static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero);
+bool CastsIntoShadowMap(const Item& k) {
+    return k.mesh && k.castsShadow && (k.program == shaders::kMeshLit || k.program == shaders::kMeshLitTex);
+}
+Instance InstanceOf(const Item& it) {
+    Instance inst;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) inst.rows[r * 4 + c] = it.pose.m[c][r];
+    inst.color[0] = it.color.r, inst.color[1] = it.color.g, inst.color[2] = it.color.b, inst.color[3] = it.color.a;
+    return inst;
+}
+
+}  // namespace
+
+bool Renderer::Impl::Mergeable(const Item& it) {
+    // Opaque, depth-writing, no material of its own to set per draw, a small mesh with its copy.
+    return it.mesh && it.blend == kOpaqueBlend && it.zWrite && !it.special && !it.mesh->cpuIndices.empty() &&
+           (it.program == shaders::kMeshLit || it.program == shaders::kMeshUnlit || it.program == shaders::kMeshLitTex ||
+            it.program == shaders::kMeshUnlitTex);
+}
+
+void Renderer::Impl::MergeItem(const Item& it) {
+    MergeGroup* group = nullptr;
+    for (std::size_t g = 0; g < mergeGroupCount && !group; ++g) {
+        const Item& k = mergeGroups[g].key;
+        if (k.program == it.program && k.texture == it.texture && k.castsShadow == it.castsShadow &&
+            std::memcmp(k.uvTransform, it.uvTransform, sizeof k.uvTransform) == 0)
+            group = &mergeGroups[g];
+    }
+    if (!group) {
+        if (mergeGroupCount == mergeGroups.size()) mergeGroups.emplace_back();
+        group = &mergeGroups[mergeGroupCount++];
+        group->indices.clear();
+        Item& key = group->key;
+        key = Item{};
+        key.program = it.program;
+        key.blend = static_cast<std::uint8_t>(kOpaqueBlend);
+        key.cull = kCullFrontCw;
+        key.texture = it.texture;
+        key.castsShadow = it.castsShadow;
+        std::memcpy(key.uvTransform, it.uvTransform, sizeof key.uvTransform);
+        key.mesh = &merged;
+    }
     const GpuMesh::Range& range = it.mesh->submeshes[it.submesh];
-    const Matrix4x4& m = it.pose;
-    const Vector3 c0{m.m[0][0], m.m[0][1], m.m[0][2]}, c1{m.m[1][0], m.m[1][1], m.m[1][2]}, c2{m.m[2][0], m.m[2][1], m.m[2][2]};
-    // The normal as the shader turns it (the cofactors: right under any scale).
-    const Vector3 n0 = Vector3::Cross(c1, c2), n1 = Vector3::Cross(c2, c0), n2 = Vector3::Cross(c0, c1);
+    const GpuMesh::Span span = it.mesh->cpuSpans[it.submesh];
+    if (span.lo > span.hi) return;  // nothing to draw
+    // The vertices stay in the mesh's space, each carrying its item's pose and colour where an
+    // instanced draw would read them per instance: the shader does the same sums either way, so
+    // a part looks the same to the bit whichever way it is drawn.
+    const Instance inst = InstanceOf(it);
     const bool mirrored = it.cull == kCullFrontCcw;
     const auto base = static_cast<std::uint32_t>(mergedVertices.size());
-    std::uint32_t lo = ~0u, hi = 0;
-    for (std::uint32_t k = range.first; k < range.first + range.count; ++k) {
-        lo = std::min(lo, it.mesh->cpuIndices[k]);
-        hi = std::max(hi, it.mesh->cpuIndices[k]);
-    }
-    if (lo > hi) return true;  // nothing to draw
-    for (std::uint32_t i = lo; i <= hi; ++i) {
-        MeshVertex v = it.mesh->cpuVertices[i];
-        const Vector3 p = m.MultiplyPoint3x4({v.position[0], v.position[1], v.position[2]});
-        const Vector3 n = n0 * v.normal[0] + n1 * v.normal[1] + n2 * v.normal[2];
-        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
-        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
-        const Color tint{v.color[0] / 255.0f * it.color.r, v.color[1] / 255.0f * it.color.g,
-                         v.color[2] / 255.0f * it.color.b, v.color[3] / 255.0f * it.color.a};
-        PutColor(v.color, tint);
-        mergedVertices.push_back(v);
-    }
-    std::vector<std::uint32_t>& out = mergedIndices[group];
+    mergedVertices.insert(mergedVertices.end(), it.mesh->cpuVertices.begin() + span.lo,
+                          it.mesh->cpuVertices.begin() + span.hi + 1);
+    mergedPoses.insert(mergedPoses.end(), span.hi - span.lo + 1, inst);
+    std::vector<std::uint32_t>& out = group->indices;
+    const std::uint32_t* idx = it.mesh->cpuIndices.data();
     for (std::uint32_t k = range.first; k + 3 <= range.first + range.count; k += 3) {
-        const std::uint32_t a = it.mesh->cpuIndices[k] - lo + base, b = it.mesh->cpuIndices[k + 1] - lo + base,
-                            c = it.mesh->cpuIndices[k + 2] - lo + base;
+        const std::uint32_t a = idx[k] - span.lo + base, b = idx[k + 1] - span.lo + base, c = idx[k + 2] - span.lo + base;
         // A mirrored pose turned the winding over: turn it back, so one cull mode serves all.
         out.push_back(a);
         out.push_back(mirrored ? c : b);
         out.push_back(mirrored ? b : c);
     }
-    return true;
 }
 
 void Renderer::Impl::FinishMerged(std::vector<Batch>& out) {
+    mergedShadow.count = 0;
     if (mergedVertices.empty()) return;
+    // Submesh g is group g; the casting groups' indices go first (in the order the groups were
+    // met, which follows the sorted items), so one range covers them all.
     mergedAll.clear();
-    const auto litCount = static_cast<std::uint32_t>(mergedIndices[0].size());
-    mergedAll.insert(mergedAll.end(), mergedIndices[0].begin(), mergedIndices[0].end());
-    mergedAll.insert(mergedAll.end(), mergedIndices[1].begin(), mergedIndices[1].end());
-    merged.submeshes[0] = {0, litCount};
-    merged.submeshes[1] = {litCount, static_cast<std::uint32_t>(mergedIndices[1].size())};
+    merged.submeshes.resize(mergeGroupCount + 1);
+    std::uint32_t casting = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t g = 0; g < mergeGroupCount; ++g) {
+            if (CastsIntoShadowMap(mergeGroups[g].key) != (pass == 0)) continue;
+            const auto first = static_cast<std::uint32_t>(mergedAll.size());
+            mergedAll.insert(mergedAll.end(), mergeGroups[g].indices.begin(), mergeGroups[g].indices.end());
+            merged.submeshes[g] = {first, static_cast<std::uint32_t>(mergedAll.size()) - first};
+            if (pass == 0) casting = static_cast<std::uint32_t>(mergedAll.size());
+        }
+    merged.submeshes[mergeGroupCount] = {0, casting};
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, merged.vbo);
     const std::size_t vbytes = mergedVertices.size() * sizeof(MeshVertex);
@@ -999,22 +1060,24 @@ void Renderer::Impl::FinishMerged(std::vector<Batch>& out) {
     }
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), mergedAll.data());
     glBindVertexArray(0);
-    // One identity instance, white: the vertices carry pose and colour.
-    const auto index = static_cast<std::uint32_t>(instances.size());
-    Instance identity{};
-    identity.rows[0] = identity.rows[5] = identity.rows[10] = 1;
-    identity.color[0] = identity.color[1] = identity.color[2] = identity.color[3] = 1;
-    instances.push_back(identity);
-    for (int group = 0; group < 2; ++group) {
-        if (merged.submeshes[static_cast<std::size_t>(group)].count == 0) continue;
-        Item& key = mergedKeys[group];
-        key = Item{};
-        key.program = group == 0 ? shaders::kMeshLit : shaders::kMeshUnlit;
-        key.blend = static_cast<std::uint8_t>(static_cast<int>(BlendFactor::One) * 11 + static_cast<int>(BlendFactor::Zero));
-        key.cull = kCullFrontCw;
-        key.mesh = &merged;
-        key.submesh = static_cast<std::uint32_t>(group);
-        out.push_back({&key, index, 1});
+    glBindBuffer(GL_ARRAY_BUFFER, mergedPoseVbo);
+    const std::size_t pbytes = mergedPoses.size() * sizeof(Instance);
+    if (pbytes > mergedPoseCapacity) {
+        mergedPoseCapacity = std::max(pbytes, mergedPoseCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedPoseCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pbytes), mergedPoses.data());
+    const std::uint32_t index = 0;  // the poses are per vertex: no instance range
+    for (std::size_t g = 0; g < mergeGroupCount; ++g) {
+        if (merged.submeshes[g].count == 0) continue;
+        mergeGroups[g].key.submesh = static_cast<std::uint32_t>(g);
+        out.push_back({&mergeGroups[g].key, index, 1});
+    }
+    if (casting > 0) {
+        mergedShadowKey = Item{};
+        mergedShadowKey.mesh = &merged;
+        mergedShadowKey.submesh = static_cast<std::uint32_t>(mergeGroupCount);
+        mergedShadow = {&mergedShadowKey, index, 1};
     }
 }
 
@@ -1023,32 +1086,16 @@ void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& 
     const bool opaquePass = &list == &opaque;
     if (opaquePass) {
         mergedVertices.clear();
-        mergedIndices[0].clear();
-        mergedIndices[1].clear();
+        mergedPoses.clear();
+        mergeGroupCount = 0;
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t i = 0; i < list.size();) {
         Item* it = list[i];
-        // Drawn alone (no neighbour in sort order shares its batch): merged, if small enough.
-        if (opaquePass && it->mesh && (i == 0 || !SameBatch(*list[i - 1], *it)) &&
-            (i + 1 == list.size() || !SameBatch(*list[i + 1], *it)) && MergeItem(*it))
-            continue;
-        if (it->mesh) {
-            const std::uint32_t index = static_cast<std::uint32_t>(instances.size());
-            Instance inst;
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 4; ++c) inst.rows[r * 4 + c] = it->pose.m[c][r];
-            inst.color[0] = it->color.r, inst.color[1] = it->color.g, inst.color[2] = it->color.b, inst.color[3] = it->color.a;
-            instances.push_back(inst);
-            if (!out.empty() && out.back().key->mesh && SameBatch(*out.back().key, *it) &&
-                out.back().first + out.back().count == index) {
-                ++out.back().count;
-            } else {
-                out.push_back({it, index, 1});
-            }
-        } else {
+        if (!it->mesh) {
             const std::uint32_t first = static_cast<std::uint32_t>(stream.size());
             BuildStream(*it);
             const std::uint32_t count = static_cast<std::uint32_t>(stream.size()) - first;
+            ++i;
             if (count == 0) continue;
             if (!out.empty() && !out.back().key->mesh && SameBatch(*out.back().key, *it) &&
                 out.back().first + out.back().count == first) {
@@ -1056,7 +1103,22 @@ void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& 
             } else {
                 out.push_back({it, first, count});
             }
+            continue;
         }
+        // A run of items that would draw as one instanced batch (sorted next to each other).
+        std::size_t end = i + 1;
+        while (end < list.size() && list[end]->mesh && SameBatch(*list[end], *it)) ++end;
+        if (opaquePass && Mergeable(*it)) {
+            const GpuMesh::Span span = it->mesh->cpuSpans[it->submesh];
+            const std::uint32_t vertices = span.lo > span.hi ? 0 : span.hi - span.lo + 1;
+            if (vertices * static_cast<std::uint32_t>(end - i) <= kMergeBatchVertices) {
+                for (; i < end; ++i) MergeItem(*list[i]);
+                continue;
+            }
+        }
+        const std::uint32_t index = static_cast<std::uint32_t>(instances.size());
+        for (; i < end; ++i) instances.push_back(InstanceOf(*list[i]));
+        out.push_back({it, index, static_cast<std::uint32_t>(instances.size()) - index});
     }
     if (opaquePass) FinishMerged(out);
 }
@@ -1296,10 +1358,12 @@ void Renderer::Impl::DrawMeshBatch(const Batch& b) {
     const Item& k = *b.key;
     const GpuMesh::Range& range = k.mesh->submeshes[k.submesh];
     glBindVertexArray(k.mesh->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    for (GLuint a = 0; a < 4; ++a)
-        glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
+    if (k.mesh != &merged) {  // the merged buffer's poses are its own, per vertex
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint a = 0; a < 4; ++a)
+            glVertexAttribPointer(kInstanceAttrib + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(Instance) + a * 16));
+    }
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(range.first) * 4), static_cast<GLsizei>(b.count));
     stats.triangles += static_cast<int>(range.count / 3 * b.count);
@@ -1580,9 +1644,7 @@ void Renderer::Impl::RenderShadowMap(const RenderWorld& rw, const std::vector<Ba
     const Light& light = *rw.lights.front();
     if (!light.shadows || !(light.shadowStrength > 0) || !(light.shadowDistance > 0)) return;
     bool anyLit = false;
-    for (const Batch& b : batches)
-        anyLit = anyLit || (b.key->mesh && b.key->castsShadow &&
-                            (b.key->program == shaders::kMeshLit || b.key->program == shaders::kMeshLitTex));
+    for (const Batch& b : batches) anyLit = anyLit || CastsIntoShadowMap(*b.key);
     if (!anyLit || !MakeShadowTarget()) return;
 
     // An orthographic box along the light around the part of the view that matters: a sphere
@@ -1630,9 +1692,13 @@ void Renderer::Impl::RenderShadowMap(const RenderWorld& rw, const std::vector<Ba
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &lightViewProj.m[0][0]);
         p->cameraStamp = 0;  // the camera's own matrix goes back on its next use
         for (const Batch& b : batches) {
-            const Item& k = *b.key;
-            if (!k.mesh || !k.castsShadow || (k.program != shaders::kMeshLit && k.program != shaders::kMeshLitTex)) continue;
+            // The merged groups that cast are one range, drawn after the instanced batches.
+            if (!CastsIntoShadowMap(*b.key) || b.key->mesh == &merged) continue;
             DrawMeshBatch(b);
+            ++stats.drawCalls;
+        }
+        if (mergedShadow.count > 0) {
+            DrawMeshBatch(mergedShadow);
             ++stats.drawCalls;
         }
         shadowsOn = true;
