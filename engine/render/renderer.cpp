@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/render/font.h"
@@ -60,7 +62,7 @@ constexpr GLuint kInstanceAttrib = 4;
 constexpr std::size_t kMergeTriangles = 300;
 // A batch of a small mesh is merged while its vertices (instances × the submesh's vertices) stay
 // under this; beyond it, drawing it instanced costs less than moving its vertices on the CPU.
-constexpr std::uint32_t kMergeBatchVertices = 2048;
+constexpr std::uint32_t kMergeBatchVertices = 4096;
 
 struct GpuMesh {
     std::weak_ptr<const Mesh> source;
@@ -136,6 +138,8 @@ struct Item {
     std::uint32_t submesh = 0;
     float uvTransform[4] = {1, 1, 0, 0};
     // Order and payload.
+    Vector3 boundsCenter{};  // world-space bounding sphere (meshes)
+    float boundsRadius = 0;
     float depth = 0;
     std::uint32_t order = 0;
     Source source = Source::Mesh;
@@ -180,6 +184,23 @@ bool TransparentLess(const Item* a, const Item* b) {
 struct Batch {
     const Item* key;
     std::uint32_t first, count;  // instances (meshes) or vertices (stream)
+};
+
+// A screen-space box in normalised device coordinates (x0 > x1: empty).
+struct ScreenRect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 > x1; }
+    void Add(const ScreenRect& o) {
+        if (o.empty()) return;
+        if (empty()) {
+            *this = o;
+            return;
+        }
+        x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+    }
+    bool Overlaps(const ScreenRect& o) const {
+        return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
 };
 
 struct Plane {
@@ -277,6 +298,7 @@ struct Renderer::Impl {
     // Per-camera view.
     Vector3 cameraPosition{}, cameraForward{}, cameraRight{}, cameraUp{};
     Matrix4x4 viewProj;
+    float pixelNdc[2] = {0, 0};  // one pixel in normalised device coordinates, x and y
     Plane frustum[6];
     std::uint32_t cameraStamp = 0;
 
@@ -312,6 +334,20 @@ struct Renderer::Impl {
     void CollectStream(RenderWorld& rw, const Camera& cam);
     Item& NewItem(const Material& m, bool mesh);
     void BuildBatches(std::vector<Item*>& list, std::vector<Batch>& out);
+    /// The transparent pass: back to front, except that stream geometry joins an earlier batch
+    /// of its kind when nothing drawn in between covers any of its pixels (the picture is the
+    /// same, in fewer draws: the coins' rings and sparkles along a track, the labels).
+    void BuildTransparentBatches(std::vector<Batch>& out);
+    ScreenRect RectOf(std::uint32_t first, std::uint32_t count) const;
+    ScreenRect RectOf(Vector3 center, float radius) const;
+    struct Placed {
+        std::uint32_t first, count;  // its vertices as built
+        std::uint32_t batch;
+    };
+    std::vector<Placed> placed;
+    std::vector<ScreenRect> batchRects;
+    std::vector<std::uint32_t> batchCursor;
+    std::vector<StreamVertex> reordered;
     void BuildShadows(RenderWorld& rw);
     /// One batch of instanced mesh items with whatever program is bound (camera or shadow pass).
     void DrawMeshBatch(const Batch& b);
@@ -901,6 +937,8 @@ void Renderer::Impl::CollectMeshes(RenderWorld& rw, const Camera& cam) {
             it.castsShadow = r->castShadows;
             it.cull = mirrored ? kCullFrontCcw : kCullFrontCw;
             it.depth = depth;
+            it.boundsCenter = center;
+            it.boundsRadius = radius * stretch;
             it.pose = pose;
             it.source = Source::Mesh;
             ++stats.meshInstances;
@@ -1121,6 +1159,106 @@ void Renderer::Impl::BuildBatches(std::vector<Item*>& list, std::vector<Batch>& 
         out.push_back({it, index, static_cast<std::uint32_t>(instances.size()) - index});
     }
     if (opaquePass) FinishMerged(out);
+}
+
+ScreenRect Renderer::Impl::RectOf(std::uint32_t first, std::uint32_t count) const {
+    ScreenRect r;
+    const Matrix4x4& m = viewProj;
+    for (std::uint32_t v = first; v < first + count; ++v) {
+        const float* p = stream[v].position;
+        const float x = m.m[0][0] * p[0] + m.m[1][0] * p[1] + m.m[2][0] * p[2] + m.m[3][0];
+        const float y = m.m[0][1] * p[0] + m.m[1][1] * p[1] + m.m[2][1] * p[2] + m.m[3][1];
+        const float w = m.m[0][3] * p[0] + m.m[1][3] * p[1] + m.m[2][3] * p[2] + m.m[3][3];
+        // A corner at or behind the eye: its projection is no bound, so the whole screen.
+        if (!(w > 1e-4f)) return ScreenRect{-1e30f, -1e30f, 1e30f, 1e30f};
+        r.Add(ScreenRect{x / w, y / w, x / w, y / w});
+    }
+    // Two pixels more on every side: coverage is decided at pixel centres, and the sums here
+    // are not the rasteriser's.
+    if (!r.empty()) {
+        r.x0 -= 2 * pixelNdc[0], r.x1 += 2 * pixelNdc[0];
+        r.y0 -= 2 * pixelNdc[1], r.y1 += 2 * pixelNdc[1];
+    }
+    return r;
+}
+
+ScreenRect Renderer::Impl::RectOf(Vector3 center, float radius) const {
+    // The corners of the cube around the sphere.
+    ScreenRect r;
+    for (int k = 0; k < 8; ++k) {
+        const Vector3 c = center + Vector3{k & 1 ? radius : -radius, k & 2 ? radius : -radius, k & 4 ? radius : -radius};
+        const Matrix4x4& m = viewProj;
+        const float x = m.m[0][0] * c.x + m.m[1][0] * c.y + m.m[2][0] * c.z + m.m[3][0];
+        const float y = m.m[0][1] * c.x + m.m[1][1] * c.y + m.m[2][1] * c.z + m.m[3][1];
+        const float w = m.m[0][3] * c.x + m.m[1][3] * c.y + m.m[2][3] * c.z + m.m[3][3];
+        if (!(w > 1e-4f)) return ScreenRect{-1e30f, -1e30f, 1e30f, 1e30f};
+        r.Add(ScreenRect{x / w, y / w, x / w, y / w});
+    }
+    r.x0 -= 2 * pixelNdc[0], r.x1 += 2 * pixelNdc[0];
+    r.y0 -= 2 * pixelNdc[1], r.y1 += 2 * pixelNdc[1];
+    return r;
+}
+
+void Renderer::Impl::BuildTransparentBatches(std::vector<Batch>& out) {
+    out.clear();
+    placed.clear();
+    batchRects.clear();
+    const auto streamStart = static_cast<std::uint32_t>(stream.size());
+    for (Item* it : transparent) {
+        if (it->mesh) {
+            // Instanced see-through meshes stay in order: they only extend the last batch.
+            const auto index = static_cast<std::uint32_t>(instances.size());
+            instances.push_back(InstanceOf(*it));
+            const ScreenRect r = RectOf(it->boundsCenter, it->boundsRadius);
+            if (!out.empty() && out.back().key->mesh && SameBatch(*out.back().key, *it) &&
+                out.back().first + out.back().count == index) {
+                ++out.back().count;
+                batchRects.back().Add(r);
+            } else {
+                out.push_back({it, index, 1});
+                batchRects.push_back(r);
+            }
+            continue;
+        }
+        const auto first = static_cast<std::uint32_t>(stream.size());
+        BuildStream(*it);
+        const std::uint32_t count = static_cast<std::uint32_t>(stream.size()) - first;
+        if (count == 0) continue;
+        const ScreenRect r = RectOf(first, count);
+        // The latest batch of its kind it can join without passing over anything it touches.
+        std::size_t target = out.size();
+        ScreenRect later;
+        for (std::size_t b = out.size(); b-- > 0;) {
+            if (!out[b].key->mesh && SameBatch(*out[b].key, *it)) {
+                target = b;
+                break;
+            }
+            later.Add(batchRects[b]);
+            if (later.Overlaps(r)) break;
+        }
+        if (target == out.size()) {
+            out.push_back({it, 0, 0});
+            batchRects.push_back(ScreenRect{});
+        }
+        out[target].count += count;
+        batchRects[target].Add(r);
+        placed.push_back({first, count, static_cast<std::uint32_t>(target)});
+    }
+    // The stream vertices again, batch after batch, each batch's items in their order.
+    batchCursor.assign(out.size(), 0);
+    std::uint32_t next = streamStart;
+    for (std::size_t b = 0; b < out.size(); ++b) {
+        if (out[b].key->mesh) continue;
+        out[b].first = next;
+        batchCursor[b] = next - streamStart;
+        next += out[b].count;
+    }
+    reordered.resize(stream.size() - streamStart);
+    for (const Placed& p : placed) {
+        std::copy(stream.begin() + p.first, stream.begin() + p.first + p.count, reordered.begin() + batchCursor[p.batch]);
+        batchCursor[p.batch] += p.count;
+    }
+    std::copy(reordered.begin(), reordered.end(), stream.begin() + streamStart);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1490,7 +1628,9 @@ void Renderer::Impl::RenderCamera(RenderWorld& rw, const Camera& cam, int width,
     stream.clear();
     BuildBatches(opaque, opaqueBatches);
     BuildShadows(rw);
-    BuildBatches(transparent, transparentBatches);
+    pixelNdc[0] = 2.0f / static_cast<float>(width);
+    pixelNdc[1] = 2.0f / static_cast<float>(height);
+    BuildTransparentBatches(transparentBatches);
     BuildSky(cam, static_cast<float>(width) / static_cast<float>(height));
 
     if (!instances.empty()) {

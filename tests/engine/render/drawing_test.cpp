@@ -194,14 +194,16 @@ TEST_F(Drawing, MainTextureIsSampledAcrossTheFace) {
 }
 
 TEST_F(Drawing, ObjectsShareDrawCallsByMaterialState) {
-    // A 10 × 10 wall of boxes, all in view.
+    // A 10 × 10 wall of balls, all in view, each too big to be merged on the CPU: one instanced draw.
     std::vector<MeshRenderer*> boxes;
     auto red = Colored({1, 0, 0, 1}), blue = Colored({0, 0, 1, 1});
-    const std::shared_ptr<const Mesh> cube = Meshes::Box({0.5f, 0.5f, 0.5f});
-    for (int i = 0; i < 100; ++i) boxes.push_back(MakeMesh({(i % 10 - 4.5f) * 0.6f, (i / 10 - 4.5f) * 0.6f, 12}, cube, red));
+    const std::shared_ptr<const Mesh> ball = Meshes::Sphere(0.25f, 24, 12);
+    const int ballTriangles = static_cast<int>(ball->triangleCount());
+    ASSERT_GT(ballTriangles, 300);
+    for (int i = 0; i < 100; ++i) boxes.push_back(MakeMesh({(i % 10 - 4.5f) * 0.6f, (i / 10 - 4.5f) * 0.6f, 12}, ball, red));
     Draw();
     EXPECT_EQ(renderer().stats().drawCalls, 1);
-    EXPECT_EQ(renderer().stats().triangles, 100 * 12);
+    EXPECT_EQ(renderer().stats().triangles, 100 * ballTriangles);
 
     // Colour is per instance: renderers with their own copies of different colours still batch.
     for (int i = 0; i < 100; i += 2) boxes[i]->material()->color = {0, 1, 0, 1};
@@ -215,15 +217,15 @@ TEST_F(Drawing, ObjectsShareDrawCallsByMaterialState) {
     EXPECT_TRUE(Near(colourOf(boxes[1]), {1, 0, 0, 1}));
 
     // A different blend state is another batch; another material that differs only in colour is
-    // not. A mesh drawn once (the sphere) and a mirrored pose (its faces wind the other way) fall
-    // out of the boxes' batch, and being alone in theirs they share the frame's one merged batch
-    // of small one-off meshes: boxes, the see-through box, the merged pair.
+    // not. A mirrored pose (its faces wind the other way) is a batch of its own; a small mesh
+    // drawn once goes into the frame's merged buffer: balls, the see-through ball, the mirrored
+    // one, the merged small one.
     boxes[1]->SetSharedMaterial(Colored({0, 0, 1, 0.5f}, "Transparent"));
     boxes[5]->GetComponent<MeshFilter>()->mesh = Meshes::Sphere(0.25f, 8, 4);
     boxes[7]->transform()->SetLocalScale({-1, 1, 1});
     boxes[9]->SetSharedMaterial(blue);
     Draw();
-    EXPECT_EQ(renderer().stats().drawCalls, 3);
+    EXPECT_EQ(renderer().stats().drawCalls, 4);
     EXPECT_TRUE(Near(colourOf(boxes[5]), {1, 0, 0, 1}));  // the merged sphere, in its material's colour
     EXPECT_TRUE(Near(colourOf(boxes[9]), {0, 0, 1, 1}));
     EXPECT_TRUE(Near(colourOf(boxes[7]), {1, 0, 0, 1}));  // mirrored, still facing out
