@@ -43,8 +43,10 @@ struct StreamVertex {
     float position[3];
     float uv[2];
     std::uint8_t color[4];
+    std::uint8_t shape = 0;  // shaders::kStreamShape* (read by the mixed stream program)
+    std::uint8_t unused[3] = {0, 0, 0};
 };
-static_assert(sizeof(StreamVertex) == 24);
+static_assert(sizeof(StreamVertex) == 28);
 
 // Per-instance data: three rows of the affine pose, then the colour.
 struct Instance {
@@ -132,7 +134,8 @@ struct Item {
     bool zWrite = true;
     bool castsShadow = true;  // drawn into the shadow map (meshes only)
     bool transparentQueue = false;  // drawn back to front after the opaque ones
-    GLuint texture = 0;
+    GLuint texture = 0;  // stream geometry that reads none: 0, and it draws with any
+    std::uint8_t shape = 0;  // stream geometry: shaders::kStreamShape*
     const Material* special = nullptr;  // materials whose own uniforms matter (Fill)
     const GpuMesh* mesh = nullptr;      // null for stream geometry
     std::uint32_t submesh = 0;
@@ -184,7 +187,18 @@ bool TransparentLess(const Item* a, const Item* b) {
 struct Batch {
     const Item* key;
     std::uint32_t first, count;  // instances (meshes) or vertices (stream)
+    GLuint texture = 0;          // stream batches: the texture their textured members read (0: the key's)
 };
+
+// Stream geometry that may go into a stream batch: the same state, and the same texture where
+// both read one.
+bool StreamJoins(const Batch& b, const Item& it) {
+    const Item& k = *b.key;
+    return !k.mesh && !it.mesh && k.program == it.program && k.blend == it.blend && k.cull == it.cull &&
+           k.zWrite == it.zWrite && k.special == it.special &&
+           (b.texture == 0 || it.texture == 0 || b.texture == it.texture) &&
+           std::memcmp(k.uvTransform, it.uvTransform, sizeof k.uvTransform) == 0;
+}
 
 // A screen-space box in normalised device coordinates (x0 > x1: empty).
 struct ScreenRect {
@@ -510,6 +524,9 @@ bool Renderer::Impl::Init(std::string& error) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, uv)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, color)));
+    // The shape, where meshes have their normal (stream programs read no normal).
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 1, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(StreamVertex), reinterpret_cast<void*>(offsetof(StreamVertex, shape)));
     glBindVertexArray(0);
     glVertexAttrib3f(1, 0, 1, 0);
 
@@ -878,7 +895,11 @@ Item& Renderer::Impl::NewItem(const Material& m, bool mesh) {
             it.program = textured ? shaders::kMeshUnlitTex : shaders::kMeshUnlit;
         }
     } else {
-        it.program = textured ? shaders::kStreamTex : (shader == 4 ? shaders::kStreamCircle : shaders::kStream);
+        // One program for every stream drawable, its shape per vertex, so drawables of one blend
+        // and texture (or none) share draws whatever their kind.
+        it.program = shaders::kStreamMixed;
+        it.shape = static_cast<std::uint8_t>(textured ? shaders::kStreamShapeTextured
+                                                      : (shader == 4 ? shaders::kStreamShapeCircle : shaders::kStreamShapePlain));
         it.cull = kCullNone;
     }
     if (textured) it.texture = TextureFor(m.mainTexture);
@@ -972,7 +993,7 @@ void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
         if (!s->sprite || !inMask(s)) continue;
         const Material* m = s->sharedMaterial() ? s->sharedMaterial().get() : rw.defaultSpriteMaterial().get();
         Item& it = NewItem(*m, false);
-        it.program = shaders::kStreamTex;
+        it.shape = shaders::kStreamShapeTextured;
         it.texture = TextureFor(s->sprite->texture);
         it.depth = Vector3::Dot(s->transform()->position() - cameraPosition, cameraForward);
         it.source = Source::Sprite;
@@ -986,7 +1007,7 @@ void Renderer::Impl::CollectStream(RenderWorld& rw, const Camera& cam) {
         RenderAccess::Layout(*t);  // may add glyphs to the atlas, so before its upload
         const Material* m = t->sharedMaterial() ? t->sharedMaterial().get() : rw.defaultSpriteMaterial().get();
         Item& it = NewItem(*m, false);
-        it.program = shaders::kStreamTex;
+        it.shape = shaders::kStreamShapeTextured;
         it.texture = TextureFor(rw.glyphs().texture());
         it.depth = Vector3::Dot(t->transform()->position() - cameraPosition, cameraForward);
         it.source = Source::Text;
@@ -1224,12 +1245,13 @@ void Renderer::Impl::BuildTransparentBatches(std::vector<Batch>& out) {
         BuildStream(*it);
         const std::uint32_t count = static_cast<std::uint32_t>(stream.size()) - first;
         if (count == 0) continue;
+        for (std::uint32_t v = first; v < first + count; ++v) stream[v].shape = it->shape;
         const ScreenRect r = RectOf(first, count);
         // The latest batch of its kind it can join without passing over anything it touches.
         std::size_t target = out.size();
         ScreenRect later;
         for (std::size_t b = out.size(); b-- > 0;) {
-            if (!out[b].key->mesh && SameBatch(*out[b].key, *it)) {
+            if (StreamJoins(out[b], *it)) {
                 target = b;
                 break;
             }
@@ -1237,9 +1259,10 @@ void Renderer::Impl::BuildTransparentBatches(std::vector<Batch>& out) {
             if (later.Overlaps(r)) break;
         }
         if (target == out.size()) {
-            out.push_back({it, 0, 0});
+            out.push_back({it, 0, 0, it->texture});
             batchRects.push_back(ScreenRect{});
         }
+        if (out[target].texture == 0) out[target].texture = it->texture;
         out[target].count += count;
         batchRects[target].Add(r);
         placed.push_back({first, count, static_cast<std::uint32_t>(target)});
@@ -1519,7 +1542,7 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, const Render
         SetBlend(k.blend);
         SetCull(k.cull);
         SetDepthWrite(k.zWrite);
-        BindTexture(k.texture ? k.texture : whiteTexture);
+        BindTexture(b.texture ? b.texture : (k.texture ? k.texture : whiteTexture));
         if (p.uvTransform >= 0) glUniform4fv(p.uvTransform, 1, k.uvTransform);
         if (p.edge >= 0) glUniform1f(p.edge, 0.35f);
         if (k.special && p.fill >= 0) {

@@ -140,6 +140,81 @@ TEST_F(Drawing, TransparentSurfacesDrawFarthestFirst) {
     EXPECT_TRUE(Near(Centre(), {0.25f, 0.5f, 0.25f, 1}));
 }
 
+// See-through sprites (a quarter-metre square) and sparks (half a metre) a few metres ahead.
+class SeeThrough : public Drawing {
+protected:
+    SpriteRenderer* MakeSprite(Vector3 at, const std::shared_ptr<Texture>& texture, Color tint) {
+        return Make("Sprite", at, [&](GameObject& o) {
+                   auto* s = o.AddComponent<SpriteRenderer>();
+                   s->sprite = Sprite::Create(texture, 16);
+                   s->color = tint;
+               })->GetComponent<SpriteRenderer>();
+    }
+    void MakeSpark(Vector3 at, Color c) {
+        Make("Spark", at, [&](GameObject& o) {
+            auto* ps = o.AddComponent<ParticleSystem>();
+            ps->playOnAwake = false, ps->rateOverTime = 0, ps->startSpeed = 0, ps->startLifetime = 100;
+            ps->startSize = 0.5f, ps->startColor = c, ps->shape = ParticleShape::Point;
+            ps->Emit(1);
+        });
+    }
+    Color At(Vector3 world) const {
+        const Vector3 p = Camera::main()->WorldToScreenPoint(world);
+        return Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+};
+
+TEST_F(SeeThrough, DrawablesApartOnScreenShareOneDrawWhateverTheirKind) {
+    // Coins along a track: a ring sprite and a spark each, one behind the other in depth, so back
+    // to front they alternate; apart on screen, they draw as one.
+    const auto ring = Texture::Create(4, 4, Color::white());
+    const Color ringColour{1, 1, 0, 1}, sparkColour{1, 0, 0, 1};
+    std::vector<Vector3> coins;
+    for (int i = 0; i < 4; ++i) coins.push_back({-0.9f + 0.6f * static_cast<float>(i), 0, 5.0f + 0.5f * static_cast<float>(i)});
+    for (const Vector3& c : coins) {
+        MakeSprite(c, ring, ringColour);
+        MakeSpark(c + Vector3{0, 0.6f, 0}, sparkColour);
+    }
+    Draw();
+    EXPECT_EQ(renderer().stats().drawCalls, 1);
+    for (const Vector3& c : coins) {
+        EXPECT_TRUE(Near(At(c), ringColour));
+        EXPECT_TRUE(Near(At(c + Vector3{0, 0.6f, 0}), sparkColour));
+    }
+}
+
+TEST_F(SeeThrough, WhatOverlapsKeepsItsOrderBackToFront) {
+    // Two half-transparent red sprites of one texture and a blue one of another between them in
+    // depth. The near red one may join the far one's draw only where it does not cover the blue.
+    const auto redTexture = Texture::Create(4, 4, Color::white()), blueTexture = Texture::Create(4, 4, Color::white());
+    const Color red{1, 0, 0, 0.5f}, blue{0, 0, 1, 0.5f};
+    const auto over = [](Color top, Color under) {
+        return Color{top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a),
+                     top.b * top.a + under.b * (1 - top.a), 1};
+    };
+    struct Case {
+        const char* name;
+        float nearX;  // where the near red sprite is
+        int drawCalls;
+        Color atNear;  // the colour where the near red sprite is
+    };
+    const Color middle = over(blue, over(red, kBackground));
+    const Case cases[] = {
+        {"apart: it joins the far one", 1.2f, 2, over(red, kBackground)},
+        {"over the blue: it stays on top, in a draw of its own", 0.0f, 3, over(red, middle)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpriteRenderer* made[3] = {MakeSprite({0, 0, 7}, redTexture, red), MakeSprite({0, 0, 6}, blueTexture, blue),
+                                         MakeSprite({c.nearX, 0, 5}, redTexture, red)};
+        Draw();
+        EXPECT_EQ(renderer().stats().drawCalls, c.drawCalls);
+        EXPECT_TRUE(Near(At({c.nearX, 0, 5}), c.atNear));
+        EXPECT_TRUE(Near(At({0, 0.05f, 6}), c.nearX != 0 ? middle : c.atNear));
+        for (const SpriteRenderer* m : made) DestroyImmediate(m->gameObject());
+    }
+}
+
 TEST_F(Drawing, FillShaderShowsTheGaugeUpToItsValue) {
     auto gauge = Colored({0, 1, 0, 1}, "Fill");
     gauge->SetFloat("_Fill", 0.25f);
