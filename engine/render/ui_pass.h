@@ -15,6 +15,7 @@
 
 #include "engine/render/gl.h"
 #include "engine/ui/ui_system.h"
+#include "platform/camera.h"
 
 namespace drelk {
 

@@ -8,11 +8,11 @@
 // player never runs faster than `moveSpeed`), and a lifted finger stops the player at once; in
 // the air the player keeps flying forward at full factor.
 // The joystick's direction is a world direction (screen right = +x, screen up = +z).
+#include "platform/camera.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/physics.h"
-#include "platform/render.h"
 
 namespace drelk {
 

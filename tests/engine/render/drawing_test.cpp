@@ -5,6 +5,10 @@
 #include "engine/render/image.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fixture.h"
+#include "platform/camera.h"
+#include "platform/particles.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk::test {
 namespace {
