@@ -47,12 +47,33 @@ public:
     void SetPixel(int x, int y, Color c);
     Color GetPixel(int x, int y) const;
     void SetPixels(std::vector<std::uint8_t> rgba);
-    void MarkChanged() { ++version_; }
+    /// Every pixel may have changed.
+    void MarkChanged() {
+        ++version_;
+        wholeVersion_ = version_;
+        changes_.clear();
+    }
+    /// Only the pixels of this rectangle changed (x, y from the bottom-left, in pixels): the
+    /// renderer may send just that part again.
+    void MarkChanged(int x, int y, int w, int h);
     /// Bumped by every change; the renderer re-uploads when it moves.
     std::uint32_t version() const { return version_; }
 
+    struct PixelRect {
+        int x, y, w, h;
+    };
+    /// The rectangles changed after version `since` (appended to `out`); false when a change
+    /// since then covered every pixel, or is no longer remembered.
+    bool ChangesSince(std::uint32_t since, std::vector<PixelRect>& out) const;
+
 private:
+    struct Change {
+        std::uint32_t version;
+        PixelRect rect;
+    };
     std::uint32_t version_ = 1;
+    std::uint32_t wholeVersion_ = 1;  // the last change of every pixel
+    std::vector<Change> changes_;     // the rectangles changed since, oldest first
 };
 
 /// A rectangle of a texture drawn as a quad: `rectMin`/`rectSize` in texture pixels, `pivot` in

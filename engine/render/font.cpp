@@ -202,7 +202,7 @@ bool GlyphAtlas::Rasterise(char32_t c, int pixelsPerEm, Glyph& out) {
         const int ty = penY_ + (h - 1 - y);
         for (int x = 0; x < w; ++x) t.pixels[(static_cast<std::size_t>(ty) * kAtlasSize + penX_ + x) * 4 + 3] = src[x];
     }
-    t.MarkChanged();
+    t.MarkChanged(penX_, penY_, w, h);
     const float inv = 1.0f / static_cast<float>(kAtlasSize);
     out.uvMin = {penX_ * inv, penY_ * inv};
     out.uvMax = {(penX_ + w) * inv, (penY_ + h) * inv};

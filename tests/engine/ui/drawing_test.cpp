@@ -128,6 +128,34 @@ TEST_F(UiDrawing, ARoundedPanelKeepsItsCornersAndALabelDrawsInside) {
     EXPECT_GT(dark, 20);  // the strokes of the digits cross the middle row
 }
 
+TEST_F(UiDrawing, SmallTextGainingGlyphsDrawsAsIfItsAtlasWereSentWhole) {
+    // Text drawn smaller than its glyphs are made reads the atlas's mipmaps; new glyphs send only
+    // the blocks they land in, with those blocks' mipmaps, and must look the same as a fresh
+    // upload of the whole atlas.
+    Resize(300, 80);
+    MakeCamera({0, 0, -10}, {0, 0, 0}, kBackground);
+    GameObject* canvas = Canvas_();
+    GameObject* label = world.NewObject("Label", canvas->transform());
+    label->AddComponent<RectTransform>()->StretchToParent();
+    auto* text = label->AddComponent<Text>();
+    text->text = "LEVEL";
+    text->fontSize = 15;
+    text->alignment = TextAnchor::MiddleCenter;
+    world.Activate(*label);
+    Draw();
+    text->text = "LEVEL 7 quiz jumps";
+    Draw();
+    const std::vector<std::uint8_t> grown = pixels;
+    int lit = 0;
+    for (int x = 0; x < width; ++x) lit += Pixel(x, height / 2).r > 0.5f ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the text is drawn";
+    renderer().Shutdown();
+    std::string error;
+    ASSERT_TRUE(renderer().Init(error)) << error;
+    Draw();
+    EXPECT_TRUE(grown == pixels) << "the grown atlas draws as one sent whole";
+}
+
 // Every built-in sprite in a grid, tinted per row, written as a PNG; each must draw some of its
 // cell and leave some of it clear (except the plain white one).
 TEST_F(UiDrawing, TheBuiltinSpritesInAGrid) {
