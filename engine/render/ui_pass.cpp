@@ -238,6 +238,9 @@ bool UiPass::UpdateChanged(GpuTexture& t, const Texture& tex) {
         glBindTexture(GL_TEXTURE_2D, scratch_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kBlock, kBlock, 0, GL_RGBA, GL_UNSIGNED_BYTE, at);
         glGenerateMipmap(GL_TEXTURE_2D);
+        // The block's mipmaps are drawn by the driver: have them finished before copying from
+        // them (a software rasteriser under load was seen copying a level not yet made).
+        glFinish();
         glBindTexture(GL_TEXTURE_2D, t.id);
         for (int level = 1; level <= kBlockLevels; ++level) {
             glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch_, level);
