@@ -127,6 +127,7 @@ void BM_LevelWhole(benchmark::State& state) {
     const LevelEntry& entry = plan[at];
     state.SetLabel(entry.name);
     std::vector<double> sim, draw, calls;
+    double firstSecondDraw = 0;  // the slowest drawn frame in the level's first second
     std::string end;
     for (auto _ : state) {
         LevelRun run;
@@ -156,6 +157,7 @@ void BM_LevelWhole(benchmark::State& state) {
             const auto t2 = std::chrono::steady_clock::now();
             sim.push_back(Seconds(t0, t1) * 1e3);
             draw.push_back(Seconds(t1, t2) * 1e3);
+            if (run.seconds() <= 1.0) firstSecondDraw = std::max(firstSecondDraw, draw.back());
             calls.push_back(renderer.drawCalls());
             total += Seconds(t0, t1);
         }
@@ -169,6 +171,7 @@ void BM_LevelWhole(benchmark::State& state) {
     state.counters["draw_ms"] = d.mean;
     state.counters["draw_p99_ms"] = d.p99;
     state.counters["draw_max_ms"] = d.max;
+    state.counters["draw_first_s_max_ms"] = firstSecondDraw;
     state.counters["calls"] = c.mean;
     state.counters["calls_max"] = c.max;
     state.SetLabel(entry.name + " " + end);

@@ -15,8 +15,11 @@
 #include "engine/render/offscreen.h"
 #include "engine/render/png.h"
 #include "engine/render/renderer.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/particles.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk {
 namespace {

@@ -47,7 +47,8 @@
 
 #include "platform/engine/registry.h"
 #include "platform/math.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk {
 

@@ -279,11 +279,11 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
 
 void Camera::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.cameras, *this, slot_);
+    rw.Join(rw.cameras, *this, RenderAccess::Slot(*this));
 }
 
 void Camera::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->cameras, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->cameras, *this, RenderAccess::Slot(*this));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,11 +292,11 @@ void Camera::OnDisable() {
 
 void Light::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.lights, *this, slot_);
+    rw.Join(rw.lights, *this, RenderAccess::Slot(*this));
 }
 
 void Light::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->lights, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->lights, *this, RenderAccess::Slot(*this));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,7 +305,8 @@ void Light::OnDisable() {
 
 bool RendererBase::isVisible() const {
     const RenderWorld* rw = RenderWorld::Current();
-    return rw && visibleFrame_ != 0 && visibleFrame_ == rw->renderPass;
+    const RenderRecord* record = RenderAccess::FindRecord(*this);
+    return rw && record && record->visibleFrame != 0 && record->visibleFrame == rw->renderPass;
 }
 
 void RendererBase::SetSharedMaterial(std::shared_ptr<Material> m) {
@@ -362,11 +363,11 @@ void MeshRenderer::Awake() {
 
 void MeshRenderer::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.meshRenderers, *this, slot_);
+    rw.Join(rw.meshRenderers, *this, RenderAccess::Slot(*this));
 }
 
 void MeshRenderer::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->meshRenderers, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->meshRenderers, *this, RenderAccess::Slot(*this));
 }
 
 Bounds MeshRenderer::bounds() const {
@@ -392,20 +393,20 @@ void SpriteRenderer::Awake() {
 
 void SpriteRenderer::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.sprites, *this, slot_);
+    rw.Join(rw.sprites, *this, RenderAccess::Slot(*this));
 }
 
 void SpriteRenderer::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->sprites, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->sprites, *this, RenderAccess::Slot(*this));
 }
 
 void TextMesh::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.texts, *this, slot_);
+    rw.Join(rw.texts, *this, RenderAccess::Slot(*this));
 }
 
 void TextMesh::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->texts, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->texts, *this, RenderAccess::Slot(*this));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -414,11 +415,11 @@ void TextMesh::OnDisable() {
 
 void BlobShadow::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.shadows, *this, slot_);
+    rw.Join(rw.shadows, *this, RenderAccess::Slot(*this));
 }
 
 void BlobShadow::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->shadows, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->shadows, *this, RenderAccess::Slot(*this));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -202,7 +202,7 @@ bool GlyphAtlas::Rasterise(char32_t c, int pixelsPerEm, Glyph& out) {
         const int ty = penY_ + (h - 1 - y);
         for (int x = 0; x < w; ++x) t.pixels[(static_cast<std::size_t>(ty) * kAtlasSize + penX_ + x) * 4 + 3] = src[x];
     }
-    t.MarkChanged();
+    t.MarkChanged(penX_, penY_, w, h);
     const float inv = 1.0f / static_cast<float>(kAtlasSize);
     out.uvMin = {penX_ * inv, penY_ * inv};
     out.uvMax = {(penX_ + w) * inv, (penY_ + h) * inv};
@@ -239,20 +239,21 @@ char32_t NextUtf8(const std::string& s, std::size_t& i) {
 
 const std::vector<TextMesh::Glyph>& RenderAccess::Layout(TextMesh& t) {
     RenderWorld* rw = RenderWorld::Current();
-    if (!rw) return t.glyphs_;
+    RenderRecord& r = Record(t);
+    if (!rw) return r.glyphs;
     GlyphAtlas& atlas = rw->glyphs();
-    if (t.laidOutText_ == t.text && t.laidOutSize_ == t.characterSize && t.laidOutSpacing_ == t.lineSpacing &&
-        t.laidOutAnchor_ == t.anchor && t.laidOutAlignment_ == t.alignment)
-        return t.glyphs_;
-    t.laidOutText_ = t.text;
-    t.laidOutSize_ = t.characterSize;
-    t.laidOutSpacing_ = t.lineSpacing;
-    t.laidOutAnchor_ = t.anchor;
-    t.laidOutAlignment_ = t.alignment;
-    t.glyphs_.clear();
+    if (r.laidOutText == t.text && r.laidOutSize == t.characterSize && r.laidOutSpacing == t.lineSpacing &&
+        r.laidOutAnchor == t.anchor && r.laidOutAlignment == t.alignment)
+        return r.glyphs;
+    r.laidOutText = t.text;
+    r.laidOutSize = t.characterSize;
+    r.laidOutSpacing = t.lineSpacing;
+    r.laidOutAnchor = t.anchor;
+    r.laidOutAlignment = t.alignment;
+    r.glyphs.clear();
     if (!atlas.ok()) {
-        t.laidOutExtent_ = {};
-        return t.glyphs_;
+        r.laidOutExtent = {};
+        return r.glyphs;
     }
     // Lay out in ems with the first baseline at y = 0, then scale and anchor.
     const float line = atlas.lineHeight() * t.lineSpacing;
@@ -267,13 +268,13 @@ const std::vector<TextMesh::Glyph>& RenderAccess::Layout(TextMesh& t) {
             widest = std::max(widest, pen);
             pen = 0;
             y -= line;
-            lineStarts.push_back(t.glyphs_.size());
+            lineStarts.push_back(r.glyphs.size());
             continue;
         }
         const GlyphAtlas::Glyph& g = atlas.Get(c);
         if (g.drawn) {
             const Vector2 lo{pen + g.offset.x, y + g.offset.y};
-            t.glyphs_.push_back({lo, lo + g.size, g.uvMin, g.uvMax});
+            r.glyphs.push_back({lo, lo + g.size, g.uvMin, g.uvMax});
         }
         pen += g.advance;
     }
@@ -284,10 +285,10 @@ const std::vector<TextMesh::Glyph>& RenderAccess::Layout(TextMesh& t) {
     for (int l = 0; l < lines; ++l) {
         const float slack = widest - lineWidths[l];
         const float shift = t.alignment == TextAlignment::Left ? 0 : (t.alignment == TextAlignment::Center ? slack * 0.5f : slack);
-        const std::size_t end = l + 1 < lines ? lineStarts[l + 1] : t.glyphs_.size();
+        const std::size_t end = l + 1 < lines ? lineStarts[l + 1] : r.glyphs.size();
         for (std::size_t k = lineStarts[l]; k < end; ++k) {
-            t.glyphs_[k].min.x += shift;
-            t.glyphs_[k].max.x += shift;
+            r.glyphs[k].min.x += shift;
+            r.glyphs[k].max.x += shift;
         }
     }
     // The block spans x 0..widest and y from the first line's top down to the last line's bottom.
@@ -298,17 +299,18 @@ const std::vector<TextMesh::Glyph>& RenderAccess::Layout(TextMesh& t) {
     const float ay = (a / 3 == 0) ? top : (a / 3 == 1 ? top - height * 0.5f : top - height);
     // One line is characterSize metres high.
     const float scale = t.characterSize / atlas.lineHeight();
-    for (TextMesh::Glyph& g : t.glyphs_) {
+    for (TextMesh::Glyph& g : r.glyphs) {
         g.min = Vector2{(g.min.x - ax) * scale, (g.min.y - ay) * scale};
         g.max = Vector2{(g.max.x - ax) * scale, (g.max.y - ay) * scale};
     }
-    t.laidOutExtent_ = {widest * scale, height * scale};
-    return t.glyphs_;
+    r.laidOutExtent = {widest * scale, height * scale};
+    return r.glyphs;
 }
 
 Vector2 TextMesh::textSize() {
     RenderAccess::Layout(*this);
-    return laidOutExtent_;
+    const RenderRecord* r = RenderAccess::FindRecord(*this);
+    return r ? r->laidOutExtent : Vector2{};
 }
 
 }  // namespace drelk

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render.h"
+#include "platform/render_assets.h"
 
 namespace drelk {
 

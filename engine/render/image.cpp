@@ -117,6 +117,26 @@ void Texture::SetPixels(std::vector<std::uint8_t> rgba) {
     MarkChanged();
 }
 
+void Texture::MarkChanged(int x, int y, int w, int h) {
+    ++version_;
+    // Kept for the last few hundred changes (a glyph atlas adds one per character); older
+    // readers send everything.
+    constexpr std::size_t kRemembered = 512;
+    if (changes_.size() >= kRemembered) {
+        wholeVersion_ = version_;
+        changes_.clear();
+        return;
+    }
+    changes_.push_back({version_, {x, y, w, h}});
+}
+
+bool Texture::ChangesSince(std::uint32_t since, std::vector<PixelRect>& out) const {
+    if (since < wholeVersion_ || since > version_) return false;
+    for (const Change& c : changes_)
+        if (c.version > since) out.push_back(c.rect);
+    return true;
+}
+
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
     auto s = std::make_shared<Sprite>();
     if (texture) s->rectSize = {static_cast<float>(texture->width), static_cast<float>(texture->height)};

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render.h"
+#include "platform/render_assets.h"
 
 namespace drelk {
 

@@ -34,14 +34,14 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.particleSystems, *this, slot_);
+    rw.Join(rw.particleSystems, *this, RenderAccess::Slot(*this));
     if (playOnAwake) Play();
 }
 
 void ParticleSystem::OnDisable() {
     particles_.clear();
     state_ = State::Stopped;
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->particleSystems, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->particleSystems, *this, RenderAccess::Slot(*this));
 }
 
 void ParticleSystem::Play() {
@@ -194,12 +194,12 @@ void TrailRenderer::Clear() { points_.clear(); }
 
 void TrailRenderer::OnEnable() {
     RenderWorld& rw = *RenderWorld::Current();
-    rw.Join(rw.trails, *this, slot_);
+    rw.Join(rw.trails, *this, RenderAccess::Slot(*this));
     points_.clear();
 }
 
 void TrailRenderer::OnDisable() {
-    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->trails, *this, slot_);
+    if (RenderWorld* rw = RenderWorld::Current()) rw->Leave(rw->trails, *this, RenderAccess::Slot(*this));
 }
 
 void TrailRenderer::Simulate(float now) {

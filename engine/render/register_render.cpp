@@ -2,7 +2,10 @@
 
 #include "engine/content/loader.h"
 #include "engine/render/image.h"
-#include "platform/render.h"
+#include "platform/camera.h"
+#include "platform/particles.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk {
 

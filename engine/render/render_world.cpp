@@ -15,6 +15,8 @@
 
 namespace drelk {
 
+void RenderRecordDeleter::operator()(RenderRecord* r) const { delete r; }
+
 RenderWorld::RenderWorld(World& world) : world_(world) {
     defaultMaterial_ = std::make_shared<Material>(Shader::Find("Standard"));
     defaultMaterial_->name = "Default";

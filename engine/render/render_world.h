@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "engine/core/world.h"
-#include "platform/render.h"
+#include "platform/camera.h"
+#include "platform/particles.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk {
 
@@ -107,20 +110,45 @@ private:
     int particleSeeds_ = 0;
 };
 
+/// What the engine keeps for a drawn component (made when it first joins a list, freed with it).
+struct RenderRecord {
+    int slot = -1;                  // its place in its render world list (-1: not listed)
+    std::uint32_t visibleFrame = 0;  // the render pass that last drew it (0: never)
+    Ref<MeshFilter> filter;         // a mesh renderer's look-up of the filter it draws
+    // A text's layout, rebuilt when one of the fields it was made from changes.
+    std::vector<TextMesh::Glyph> glyphs;
+    std::string laidOutText;
+    float laidOutSize = -1, laidOutSpacing = -1;
+    TextAnchor laidOutAnchor = TextAnchor::MiddleCenter;
+    TextAlignment laidOutAlignment = TextAlignment::Center;
+    Vector2 laidOutExtent{};
+};
+
 /// Reaches the engine-side state the components keep for the render world.
 struct RenderAccess {
-    static int& Slot(Camera& c) { return c.slot_; }
-    static int& Slot(Light& c) { return c.slot_; }
-    static int& Slot(RendererBase& c) { return c.slot_; }
-    static int& Slot(BlobShadow& c) { return c.slot_; }
-    static int& Slot(ParticleSystem& c) { return c.slot_; }
-    static void MarkVisible(RendererBase& r, std::uint32_t pass) { r.visibleFrame_ = pass; }
+    /// The component's record, made on first use.
+    template <class C>
+    static RenderRecord& Record(C& c) {
+        if (!c.record_) c.record_.reset(new RenderRecord);
+        return *c.record_;
+    }
+    /// The record when there is one (a component never listed has none).
+    template <class C>
+    static const RenderRecord* FindRecord(const C& c) {
+        return c.record_.get();
+    }
+    template <class C>
+    static int& Slot(C& c) {
+        return Record(c).slot;
+    }
+    static void MarkVisible(RendererBase& r, std::uint32_t pass) { Record(r).visibleFrame = pass; }
     /// The MeshFilter on the renderer's object, looked up once and then kept (by handle, so a
     /// filter destroyed or replaced is looked up again).
     static const MeshFilter* Filter(MeshRenderer& r) {
-        if (const MeshFilter* f = r.filter_.get()) return f;
+        RenderRecord& record = Record(r);
+        if (const MeshFilter* f = record.filter.get()) return f;
         const MeshFilter* f = r.gameObject()->GetComponent<MeshFilter>();
-        r.filter_ = f;
+        record.filter = f;
         return f;
     }
     static void Simulate(ParticleSystem& p, float dt) { p.Simulate(dt); }

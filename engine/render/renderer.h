@@ -17,10 +17,14 @@
 // the context is still current.
 //
 // Cost: opaque meshes are grouped by material state and mesh into instanced draws (colour and
-// pose per instance; procedural models of one kind share a unit mesh scaled per instance, and
-// small meshes alone in their batch are merged into one buffer per frame), particles, trails, sprites and text of one material merge into one draw
-// when adjacent in depth order, blob shadows are one draw. No allocation per object per frame
-// once the buffers have grown.
+// pose per instance; procedural models of one kind share a unit mesh scaled per instance). Small
+// meshes (up to 300 triangles) drawn a few times in a frame (up to 2,048 vertices in all: cut
+// pieces, people's parts, a level's trims and tiles) are merged into one buffer per frame, one
+// draw per material state, and every merged caster is one draw in the shadow pass. Particles,
+// trails, sprites and text share one program (their shape per vertex) and merge into one draw
+// per blend and texture when adjacent in depth order, or when nothing drawn between them covers
+// their pixels; blob shadows are one draw. No allocation per object per frame once the buffers
+// have grown.
 #include <cstdint>
 #include <memory>
 #include <string>

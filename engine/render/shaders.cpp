@@ -26,6 +26,7 @@ const char* Defines(Program p) {
         case kMeshLitShadow: return "#define INSTANCED\n#define LIT\n#define SHADOW\n";
         case kMeshLitTexShadow: return "#define INSTANCED\n#define LIT\n#define TEXTURE\n#define SHADOW\n";
         case kMeshDepth: return "#define INSTANCED\n#define DEPTH_ONLY\n";
+        case kStreamMixed: return "#define MIXED\n#define TEXTURE\n#define CIRCLE\n";
         default: return "";
     }
 }
@@ -61,8 +62,14 @@ out vec3 v_ambient;
 out vec2 v_uv;
 out vec4 v_color;
 out float v_depth;
+#ifdef MIXED
+flat out float v_shape;  // the stream vertex's shape, in the normal's x
+#endif
 
 void main() {
+#ifdef MIXED
+    v_shape = a_normal.x;
+#endif
 #ifdef INSTANCED
     vec4 p = vec4(a_position, 1.0);
     vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
@@ -107,6 +114,9 @@ in vec2 v_uv;
 in vec4 v_color;
 in float v_depth;
 layout(location = 0) out vec4 o_color;
+#ifdef MIXED
+flat in float v_shape;
+#endif
 #if defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2)
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;  // linear: surface share = depth * x + y; exponential: x = density / sqrt(ln 2) or / ln 2
@@ -135,6 +145,18 @@ void main() {
     return;
 #endif
     vec4 c = v_color;
+#ifdef MIXED
+    // The sums of the textured, round and plain variants, picked per vertex (the texture read
+    // outside the branch: neighbouring pixels of other shapes leave its level of detail defined).
+    vec4 t = texture(u_texture, v_uv);
+    if (v_shape < 0.5) {
+        c *= t;
+    } else if (v_shape < 1.5) {
+        float r = length(v_uv * 2.0 - 1.0);
+        c.a *= 1.0 - smoothstep(u_edge, 1.0, r);
+    }
+    if (v_shape < 1.5 && c.a <= 0.0) discard;
+#else
 #ifdef TEXTURE
     c *= texture(u_texture, v_uv);
 #endif
@@ -147,6 +169,7 @@ void main() {
 #endif
 #if defined(TEXTURE) || defined(CIRCLE) || defined(FILL)
     if (c.a <= 0.0) discard;
+#endif
 #endif
 #ifdef SHADOW
     // One compared tap, filtered: the hardware weighs the 2x2 texels around the point, which

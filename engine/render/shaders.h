@@ -15,8 +15,13 @@ enum Program {
     kMeshLitShadow,     // kMeshLit receiving the light's shadow map
     kMeshLitTexShadow,  // kMeshLitTex receiving it
     kMeshDepth,         // instanced, depth only: the shadow map pass
+    kStreamMixed,       // stream geometry whose shape is per vertex (see kStreamShape*)
     kProgramCount
 };
+
+/// Per-vertex shapes of kStreamMixed: what kStreamTex, kStreamCircle and kStream draw, with the
+/// same sums, so see-through sprites, text, particles and trails of one blend can share a draw.
+constexpr int kStreamShapeTextured = 0, kStreamShapeCircle = 1, kStreamShapePlain = 2;
 
 /// The #define lines of a variant ("#define INSTANCED\n...").
 const char* Defines(Program p);

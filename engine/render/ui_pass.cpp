@@ -162,9 +162,11 @@ void UiPass::Shutdown(bool contextGone) {
         if (vbo_) glDeleteBuffers(1, &vbo_);
         if (vao_) glDeleteVertexArrays(1, &vao_);
         if (white_) glDeleteTextures(1, &white_);
+        if (scratch_) glDeleteTextures(1, &scratch_);
+        if (copyFbo_) glDeleteFramebuffers(1, &copyFbo_);
     }
     textures_.clear();
-    program_ = vao_ = vbo_ = white_ = 0;
+    program_ = vao_ = vbo_ = white_ = scratch_ = copyFbo_ = 0;
     capacity_ = 0;
     ready_ = false;
 }
@@ -176,6 +178,7 @@ GLuint UiPass::TextureFor(const UiDrawCommand& cmd) {
         return white_;
     GpuTexture& t = textures_[tex];
     if (t.id != 0 && !t.source.expired() && t.version == tex->version()) return t.id;
+    if (t.id != 0 && !t.source.expired() && UpdateChanged(t, *tex)) return t.id;
     if (t.id == 0) glGenTextures(1, &t.id);
     t.source = cmd.keep;
     t.version = tex->version();
@@ -190,6 +193,69 @@ GLuint UiPass::TextureFor(const UiDrawCommand& cmd) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t.id;
+}
+
+namespace {
+constexpr int kBlock = 256;  // texels on a side of the blocks a changed texture is sent again in
+constexpr int kBlockLevels = 8;  // log2(kBlock): the levels a block's own mipmaps cover
+}  // namespace
+
+bool UiPass::UpdateChanged(GpuTexture& t, const Texture& tex) {
+    // Square power-of-two textures of whole blocks (the glyph atlases) that say what changed.
+    const int size = tex.width;
+    if (tex.filter == Texture::Filter::Point || size != tex.height || size < kBlock || size % kBlock != 0 ||
+        (size & (size - 1)) != 0)
+        return false;
+    changes_.clear();
+    if (!tex.ChangesSince(t.version, changes_)) return false;
+    blocks_.clear();
+    for (const Texture::PixelRect& r : changes_) {
+        if (r.w <= 0 || r.h <= 0) continue;
+        for (int by = std::max(0, r.y / kBlock); by <= std::min(size - 1, r.y + r.h - 1) / kBlock; ++by)
+            for (int bx = std::max(0, r.x / kBlock); bx <= std::min(size - 1, r.x + r.w - 1) / kBlock; ++bx) {
+                const int block = by * (size / kBlock) + bx;
+                if (std::find(blocks_.begin(), blocks_.end(), block) == blocks_.end()) blocks_.push_back(block);
+            }
+    }
+    // Each changed block with its own mipmaps: made by the driver in a block-sized texture (a
+    // box filter over an aligned block gives the texels the whole texture's mipmaps would have
+    // there), copied level by level; the levels coarser than a block are made again from the
+    // block level. A few glyphs then cost a block, not the 2048² atlas.
+    if (!scratch_) {
+        glGenTextures(1, &scratch_);
+        glGenFramebuffers(1, &copyFbo_);
+    }
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, size);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+    for (const int block : blocks_) {
+        const int x = block % (size / kBlock) * kBlock, y = block / (size / kBlock) * kBlock;
+        const std::uint8_t* at = tex.pixels.data() + (static_cast<std::size_t>(y) * size + x) * 4;
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, kBlock, kBlock, GL_RGBA, GL_UNSIGNED_BYTE, at);
+        glBindTexture(GL_TEXTURE_2D, scratch_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kBlock, kBlock, 0, GL_RGBA, GL_UNSIGNED_BYTE, at);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        // The block's mipmaps are drawn by the driver: have them finished before copying from
+        // them (a software rasteriser under load was seen copying a level not yet made).
+        glFinish();
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        for (int level = 1; level <= kBlockLevels; ++level) {
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch_, level);
+            glCopyTexSubImage2D(GL_TEXTURE_2D, level, x >> level, y >> level, 0, 0, kBlock >> level, kBlock >> level);
+        }
+    }
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, kBlockLevels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    t.version = tex.version();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "engine/render/gl.h"
 #include "engine/ui/ui_system.h"
+#include "platform/camera.h"
 
 namespace drelk {
 
@@ -41,6 +42,12 @@ private:
         GLuint id = 0;
         std::uint32_t version = 0;
     };
+    /// Sends again only the blocks of a texture that changed since its upload, with their
+    /// mipmaps; false when the texture cannot say what changed (then it goes up whole).
+    bool UpdateChanged(GpuTexture& t, const Texture& tex);
+    GLuint scratch_ = 0, copyFbo_ = 0;
+    std::vector<Texture::PixelRect> changes_;
+    std::vector<int> blocks_;
     bool ready_ = false;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     GLint screenUniform_ = -1, textureUniform_ = -1;

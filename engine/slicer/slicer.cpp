@@ -14,7 +14,8 @@
 #include "platform/animation.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 #include "platform/slicer.h"
 
 namespace drelk {

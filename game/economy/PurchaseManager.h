@@ -22,7 +22,7 @@
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
 
 namespace drelk {
 

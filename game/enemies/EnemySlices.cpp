@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/mesh.h"
-#include "platform/render.h"
+#include "platform/renderers.h"
 
 namespace drelk {
 

@@ -13,7 +13,7 @@
 #include "platform/engine/registry.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
-#include "platform/render.h"
+#include "platform/renderers.h"
 #include "platform/ui.h"
 
 namespace drelk {

@@ -12,7 +12,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/math.h"
-#include "platform/render.h"
+#include "platform/particles.h"
 
 namespace drelk {
 

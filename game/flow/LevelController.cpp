@@ -12,9 +12,10 @@
 #include "game/screens/UIGamePlay.h"
 #include "game/services/AnalyticsService.h"
 #include "game/world/ComboMessageView.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
 
 namespace drelk {
 

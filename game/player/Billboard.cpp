@@ -1,6 +1,6 @@
 #include "game/player/Billboard.h"
 
-#include "platform/render.h"
+#include "platform/camera.h"
 
 namespace drelk {
 

@@ -9,12 +9,12 @@
 #include "game/foundation/GameStatic.h"
 #include "game/world/YRotation.h"
 #include "platform/animation.h"
+#include "platform/camera.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/sequence.h"
 #include "platform/math.h"
-#include "platform/render.h"
 
 namespace drelk {
 

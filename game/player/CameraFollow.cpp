@@ -3,7 +3,7 @@
 #include "game/flow/Controller.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerView.h"
-#include "platform/render.h"
+#include "platform/camera.h"
 
 namespace drelk {
 

@@ -14,11 +14,11 @@
 // short where the body would meet a solid collider on `wallLayers` that stands still (a sliding
 // gate shoves the hero aside instead), and what is left of it slides along the wall (a run
 // straight at a wall stops there; one at a slant slips along it).
+#include "platform/camera.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/physics.h"
-#include "platform/render.h"
 
 namespace drelk {
 

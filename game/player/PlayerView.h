@@ -11,8 +11,8 @@
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/math.h"
+#include "platform/particles.h"
 #include "platform/physics.h"
-#include "platform/render.h"
 
 namespace drelk {
 

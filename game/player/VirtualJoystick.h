@@ -15,11 +15,11 @@
 //
 // Strength lags one event behind the finger: it is measured before the knob moves for the
 // event, so the touch's first event reads 0.
+#include "platform/camera.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/math.h"
-#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace drelk {

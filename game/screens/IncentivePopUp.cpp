@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "game/audio/SoundManager.h"
-#include "game/screens/DialogMotion.h"
 #include "game/foundation/Actions.h"
+#include "game/screens/DialogMotion.h"
 #include "game/services/AdService.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
-#include "platform/render.h"
 
 namespace drelk {
 

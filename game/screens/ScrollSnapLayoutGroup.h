@@ -17,12 +17,12 @@
 // the content is at 0.
 #include <vector>
 
+#include "platform/camera.h"
 #include "platform/engine/event.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/math.h"
-#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace drelk {

@@ -16,7 +16,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/sequence.h"
-#include "platform/render.h"
+#include "platform/particles.h"
 #include "platform/ui.h"
 
 namespace drelk {

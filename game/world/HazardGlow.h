@@ -8,7 +8,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 #include "platform/math.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
 
 namespace drelk {
 

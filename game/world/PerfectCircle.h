@@ -3,7 +3,8 @@
 #include "platform/engine/handle.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
-#include "platform/render.h"
+#include "platform/particles.h"
+#include "platform/renderers.h"
 
 namespace drelk {
 

@@ -5,6 +5,10 @@
 #include "engine/render/image.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fixture.h"
+#include "platform/camera.h"
+#include "platform/particles.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk::test {
 namespace {
@@ -140,6 +144,81 @@ TEST_F(Drawing, TransparentSurfacesDrawFarthestFirst) {
     EXPECT_TRUE(Near(Centre(), {0.25f, 0.5f, 0.25f, 1}));
 }
 
+// See-through sprites (a quarter-metre square) and sparks (half a metre) a few metres ahead.
+class SeeThrough : public Drawing {
+protected:
+    SpriteRenderer* MakeSprite(Vector3 at, const std::shared_ptr<Texture>& texture, Color tint) {
+        return Make("Sprite", at, [&](GameObject& o) {
+                   auto* s = o.AddComponent<SpriteRenderer>();
+                   s->sprite = Sprite::Create(texture, 16);
+                   s->color = tint;
+               })->GetComponent<SpriteRenderer>();
+    }
+    void MakeSpark(Vector3 at, Color c) {
+        Make("Spark", at, [&](GameObject& o) {
+            auto* ps = o.AddComponent<ParticleSystem>();
+            ps->playOnAwake = false, ps->rateOverTime = 0, ps->startSpeed = 0, ps->startLifetime = 100;
+            ps->startSize = 0.5f, ps->startColor = c, ps->shape = ParticleShape::Point;
+            ps->Emit(1);
+        });
+    }
+    Color At(Vector3 world) const {
+        const Vector3 p = Camera::main()->WorldToScreenPoint(world);
+        return Pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+};
+
+TEST_F(SeeThrough, DrawablesApartOnScreenShareOneDrawWhateverTheirKind) {
+    // Coins along a track: a ring sprite and a spark each, one behind the other in depth, so back
+    // to front they alternate; apart on screen, they draw as one.
+    const auto ring = Texture::Create(4, 4, Color::white());
+    const Color ringColour{1, 1, 0, 1}, sparkColour{1, 0, 0, 1};
+    std::vector<Vector3> coins;
+    for (int i = 0; i < 4; ++i) coins.push_back({-0.9f + 0.6f * static_cast<float>(i), 0, 5.0f + 0.5f * static_cast<float>(i)});
+    for (const Vector3& c : coins) {
+        MakeSprite(c, ring, ringColour);
+        MakeSpark(c + Vector3{0, 0.6f, 0}, sparkColour);
+    }
+    Draw();
+    EXPECT_EQ(renderer().stats().drawCalls, 1);
+    for (const Vector3& c : coins) {
+        EXPECT_TRUE(Near(At(c), ringColour));
+        EXPECT_TRUE(Near(At(c + Vector3{0, 0.6f, 0}), sparkColour));
+    }
+}
+
+TEST_F(SeeThrough, WhatOverlapsKeepsItsOrderBackToFront) {
+    // Two half-transparent red sprites of one texture and a blue one of another between them in
+    // depth. The near red one may join the far one's draw only where it does not cover the blue.
+    const auto redTexture = Texture::Create(4, 4, Color::white()), blueTexture = Texture::Create(4, 4, Color::white());
+    const Color red{1, 0, 0, 0.5f}, blue{0, 0, 1, 0.5f};
+    const auto over = [](Color top, Color under) {
+        return Color{top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a),
+                     top.b * top.a + under.b * (1 - top.a), 1};
+    };
+    struct Case {
+        const char* name;
+        float nearX;  // where the near red sprite is
+        int drawCalls;
+        Color atNear;  // the colour where the near red sprite is
+    };
+    const Color middle = over(blue, over(red, kBackground));
+    const Case cases[] = {
+        {"apart: it joins the far one", 1.2f, 2, over(red, kBackground)},
+        {"over the blue: it stays on top, in a draw of its own", 0.0f, 3, over(red, middle)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpriteRenderer* made[3] = {MakeSprite({0, 0, 7}, redTexture, red), MakeSprite({0, 0, 6}, blueTexture, blue),
+                                         MakeSprite({c.nearX, 0, 5}, redTexture, red)};
+        Draw();
+        EXPECT_EQ(renderer().stats().drawCalls, c.drawCalls);
+        EXPECT_TRUE(Near(At({c.nearX, 0, 5}), c.atNear));
+        EXPECT_TRUE(Near(At({0, 0.05f, 6}), c.nearX != 0 ? middle : c.atNear));
+        for (const SpriteRenderer* m : made) DestroyImmediate(m->gameObject());
+    }
+}
+
 TEST_F(Drawing, FillShaderShowsTheGaugeUpToItsValue) {
     auto gauge = Colored({0, 1, 0, 1}, "Fill");
     gauge->SetFloat("_Fill", 0.25f);
@@ -194,14 +273,16 @@ TEST_F(Drawing, MainTextureIsSampledAcrossTheFace) {
 }
 
 TEST_F(Drawing, ObjectsShareDrawCallsByMaterialState) {
-    // A 10 × 10 wall of boxes, all in view.
+    // A 10 × 10 wall of balls, all in view, each too big to be merged on the CPU: one instanced draw.
     std::vector<MeshRenderer*> boxes;
     auto red = Colored({1, 0, 0, 1}), blue = Colored({0, 0, 1, 1});
-    const std::shared_ptr<const Mesh> cube = Meshes::Box({0.5f, 0.5f, 0.5f});
-    for (int i = 0; i < 100; ++i) boxes.push_back(MakeMesh({(i % 10 - 4.5f) * 0.6f, (i / 10 - 4.5f) * 0.6f, 12}, cube, red));
+    const std::shared_ptr<const Mesh> ball = Meshes::Sphere(0.25f, 24, 12);
+    const int ballTriangles = static_cast<int>(ball->triangleCount());
+    ASSERT_GT(ballTriangles, 300);
+    for (int i = 0; i < 100; ++i) boxes.push_back(MakeMesh({(i % 10 - 4.5f) * 0.6f, (i / 10 - 4.5f) * 0.6f, 12}, ball, red));
     Draw();
     EXPECT_EQ(renderer().stats().drawCalls, 1);
-    EXPECT_EQ(renderer().stats().triangles, 100 * 12);
+    EXPECT_EQ(renderer().stats().triangles, 100 * ballTriangles);
 
     // Colour is per instance: renderers with their own copies of different colours still batch.
     for (int i = 0; i < 100; i += 2) boxes[i]->material()->color = {0, 1, 0, 1};
@@ -215,15 +296,15 @@ TEST_F(Drawing, ObjectsShareDrawCallsByMaterialState) {
     EXPECT_TRUE(Near(colourOf(boxes[1]), {1, 0, 0, 1}));
 
     // A different blend state is another batch; another material that differs only in colour is
-    // not. A mesh drawn once (the sphere) and a mirrored pose (its faces wind the other way) fall
-    // out of the boxes' batch, and being alone in theirs they share the frame's one merged batch
-    // of small one-off meshes: boxes, the see-through box, the merged pair.
+    // not. A mirrored pose (its faces wind the other way) is a batch of its own; a small mesh
+    // drawn once goes into the frame's merged buffer: balls, the see-through ball, the mirrored
+    // one, the merged small one.
     boxes[1]->SetSharedMaterial(Colored({0, 0, 1, 0.5f}, "Transparent"));
     boxes[5]->GetComponent<MeshFilter>()->mesh = Meshes::Sphere(0.25f, 8, 4);
     boxes[7]->transform()->SetLocalScale({-1, 1, 1});
     boxes[9]->SetSharedMaterial(blue);
     Draw();
-    EXPECT_EQ(renderer().stats().drawCalls, 3);
+    EXPECT_EQ(renderer().stats().drawCalls, 4);
     EXPECT_TRUE(Near(colourOf(boxes[5]), {1, 0, 0, 1}));  // the merged sphere, in its material's colour
     EXPECT_TRUE(Near(colourOf(boxes[9]), {0, 0, 1, 1}));
     EXPECT_TRUE(Near(colourOf(boxes[7]), {1, 0, 0, 1}));  // mirrored, still facing out

@@ -1,6 +1,10 @@
 // Effects: particle systems (their states, emission and drawing), trails, blob shadows, sprites
 // and 3D text.
 #include "engine/render/render_fixture.h"
+#include "platform/camera.h"
+#include "platform/particles.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk::test {
 namespace {

@@ -79,8 +79,10 @@ TEST_F(FirstUse, ModelsOfEverySizeAndColourShareOneBatch) {
             r->SetSharedMaterial(unlit);
         });
     Draw();
-    // Two kinds of model, one call each, whatever their sizes and colours.
-    EXPECT_EQ(renderer().stats().drawCalls, 2);
+    // Two kinds of model, one mesh each on the GPU, whatever their sizes and colours; so few
+    // small parts then merge into one call.
+    EXPECT_EQ(renderer().stats().uploads, 2);
+    EXPECT_EQ(renderer().stats().drawCalls, 1);
     for (const Model& m : models) {
         SCOPED_TRACE(std::string(m.kind) + " at " + std::to_string(m.at.x) + ", " + std::to_string(m.at.y));
         const Vector3 c = Camera::main()->WorldToScreenPoint(m.at);

@@ -72,6 +72,32 @@ TEST_F(Lighting, AnOpaqueCasterDarkensOnlyTheGroundItHidesFromTheLight) {
     EXPECT_TRUE(LogRing::Lines().empty()) << LogRing::Lines().front().text;
 }
 
+TEST_F(Lighting, SmallPartsOfSeveralPeopleDrawInOneCallPerLookAndCastAsOne) {
+    // Three people, each with a part that casts (in the person's own colour) and a detail that
+    // does not, high and off to the sides so the camera sees the ground under them. Few and small,
+    // they go into the frame's merged buffer with the ground: one call for what casts, one for
+    // what does not, and one shadow-map call for every caster.
+    sun->shadows = true;
+    sun->shadowStrength = 1.0f;
+    const Color colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const float rows[3] = {-2, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        MakeBox({2.0f, 3, rows[i]}, {0.8f, 0.8f, 0.8f}, Colored(colours[i]));
+        MakeBox({-2.0f, 3, rows[i]}, {0.8f, 0.8f, 0.8f}, Colored({1, 1, 0, 1}))->castShadows = false;
+    }
+    Draw();
+    EXPECT_EQ(renderer().stats().drawCalls, 3);
+    const Color lit = Grey(kGround * (kAmbient + kDirect)), shaded = Grey(kGround * kAmbient);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("person " + std::to_string(i));
+        EXPECT_TRUE(Near(GroundAt(2.0f, rows[i]), shaded, 3.0f / 255.0f)) << "under the caster";
+        EXPECT_TRUE(Near(GroundAt(-2.0f, rows[i]), lit)) << "under the detail that casts none";
+        const Vector3 top = camera->WorldToScreenPoint({2.0f, 3.4f, rows[i]});
+        EXPECT_TRUE(Near(Pixel(static_cast<int>(top.x), static_cast<int>(top.y)), colours[i])) << "its own colour";
+    }
+    EXPECT_TRUE(Near(GroundAt(0, 1), lit)) << "open ground";
+}
+
 TEST_F(Lighting, BlobShadowsStandAsideWhileTheLightCastsShadows) {
     Make("Hero", {2.5f, 0, 0}, [](GameObject& o) {
         auto* s = o.AddComponent<BlobShadow>();

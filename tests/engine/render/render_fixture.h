@@ -13,8 +13,10 @@
 #include "engine/core/world.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/renderer.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 
 namespace drelk::test {
 

@@ -10,7 +10,7 @@
 #include "engine/render/image.h"
 #include "engine/render/png.h"
 #include "platform/engine/log.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
 #include "support/temp_path.h"
 
 namespace drelk::test {

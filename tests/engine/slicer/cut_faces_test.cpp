@@ -10,7 +10,8 @@
 #include "engine/engine_fixture.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 #include "platform/slicer.h"
 
 namespace drelk::test {

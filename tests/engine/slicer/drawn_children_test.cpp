@@ -11,9 +11,11 @@
 #include "engine/engine_fixture.h"
 #include "engine/mesh/mesh_checks.h"
 #include "platform/animation.h"
+#include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
+#include "platform/renderers.h"
 #include "platform/slicer.h"
 
 namespace drelk::test {

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "engine/content/loader.h"
+#include "engine/render/font.h"
+#include "engine/render/render_world.h"
 #include "engine/render/png.h"
 #include "engine/render/render_fixture.h"
 #include "app/session.h"
@@ -126,6 +128,40 @@ TEST_F(UiDrawing, ARoundedPanelKeepsItsCornersAndALabelDrawsInside) {
     int dark = 0;
     for (int x = 0; x < width; ++x) dark += Pixel(x, height / 2).r < 0.2f ? 1 : 0;
     EXPECT_GT(dark, 20);  // the strokes of the digits cross the middle row
+}
+
+TEST_F(UiDrawing, SmallTextGainingGlyphsDrawsAsIfItsAtlasWereSentWhole) {
+    // Text drawn smaller than its glyphs are made reads the atlas's mipmaps. New glyphs send only
+    // the blocks they land in, with those blocks' mipmaps: the text must look the same as with
+    // the whole atlas sent with the driver's own mipmaps.
+    Resize(300, 80);
+    MakeCamera({0, 0, -10}, {0, 0, 0}, kBackground);
+    GameObject* canvas = Canvas_();
+    GameObject* label = world.NewObject("Label", canvas->transform());
+    label->AddComponent<RectTransform>()->StretchToParent();
+    auto* text = label->AddComponent<Text>();
+    text->text = "LEVEL";
+    text->fontSize = 15;
+    text->alignment = TextAnchor::MiddleCenter;
+    world.Activate(*label);
+    // The same frame again after the renderer started afresh with the atlas sent whole.
+    const auto drawnWhole = [&] {
+        renderer().Shutdown();
+        std::string error;
+        EXPECT_TRUE(renderer().Init(error)) << error;
+        for (const bool display : {false, true}) world.System<RenderWorld>().glyphs(display).texture()->MarkChanged();
+        Draw();
+        return pixels;
+    };
+    Draw();
+    int lit = 0;
+    for (int x = 0; x < width; ++x) lit += Pixel(x, height / 2).r > 0.5f ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the text is drawn";
+    drawnWhole();
+    text->text = "LEVEL 7 quiz jumps";
+    Draw();  // the atlas was sent whole just now: this sends the new glyphs' blocks
+    const std::vector<std::uint8_t> grown = pixels;
+    EXPECT_TRUE(grown == drawnWhole()) << "the grown atlas";
 }
 
 // Every built-in sprite in a grid, tinted per row, written as a PNG; each must draw some of its

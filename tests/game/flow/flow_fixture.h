@@ -26,8 +26,9 @@
 #include "game/flow/UI.h"
 #include "game/screens/UIPage.h"
 #include "platform/application.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/render_assets.h"
 #include "platform/ui.h"
 
 namespace drelk::flowtest {

@@ -20,7 +20,7 @@
 #include "game/world/YRotation.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/particles.h"
 
 namespace drelk::test {
 

@@ -18,7 +18,8 @@
 #include "game/world/PointPopUpView.h"
 #include "game/world/PopUpPointView.h"
 #include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/particles.h"
+#include "platform/renderers.h"
 #include "platform/ui.h"
 
 namespace drelk {
