@@ -94,6 +94,7 @@ Session::~Session() = default;
 bool Session::LoadContent(const std::string& dir, std::vector<std::string>& errors) {
     RegisterAllTypes();
     world_.MakeCurrent();
+    content_.SetBuildOnFirstUse(!templatesAtLoad_);
     if (!content_.Load(world_, dir)) {
         for (const ContentError& e : content_.errors()) errors.push_back(e.Format());
         return false;

@@ -32,6 +32,10 @@ public:
     /// content (the content check). False (the game): sounds are parsed at load and rendered in
     /// the background or when first played.
     void SetSoundsRenderedAtLoad(bool on) { soundsAtLoad_ = on; }
+    /// True: every template's objects are built while loading, so a faulty field in any of them
+    /// refuses the content (the content check). False (the game): a level's objects are built
+    /// when it is first played, so start-up does not pay for all of them.
+    void SetTemplatesBuiltAtLoad(bool on) { templatesAtLoad_ = on; }
     /// Uses `store` (not owned) as the settings store.
     void UseSettings(SettingsStore* store) {
         settings_ = store;
@@ -64,6 +68,7 @@ private:
     Content content_;
     std::function<void(double, InputState&)> inputSource_;
     bool soundsAtLoad_ = false;
+    bool templatesAtLoad_ = false;
 };
 
 /// The shipped content folder: beside the executable (packaged builds), else the source tree's.

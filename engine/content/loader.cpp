@@ -147,6 +147,9 @@ struct Content::Impl {
         RefBase root;
         bool instanceRooted = false;
         bool built = false;
+        // Built when first copied or looked up: no other template copies it or points at it,
+        // so nothing else needs its objects before then (the levels, most of the content).
+        bool pending = false;
     };
     struct SceneEntry {
         std::string file;
@@ -157,6 +160,10 @@ struct Content::Impl {
     std::vector<std::string> templateOrder;          // build order
     std::map<int, SceneEntry> scenes;
     std::string folder;                          // files named by fields are read from here
+    World* world = nullptr;                      // where the templates live
+    bool buildOnFirstUse = false;
+    // Roots of the templates still to be built, for the copy hook's look-up.
+    std::unordered_map<const GameObject*, std::string> pendingRoots;
     std::map<std::string, std::string> checked;  // file -> problem ("" when good)
     // Component types by name, as found in the registry (a registry lookup walks every type;
     // content names a few dozen types tens of thousands of times).
@@ -676,6 +683,7 @@ bool IsObjectKey(const std::string& key) {
 }
 
 void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated);
+void BuildPendingTemplate(Content::Impl& im, const std::string& name, std::vector<ContentError>* errors);
 
 void BuildChildren(Build& b, const json& list, Transform* parent, const std::string& parentPath, const std::string& where) {
     if (!list.is_array()) {
@@ -894,6 +902,7 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
     if (!obj && instance) {
         const json& t = d["template"];
         auto it = t.is_string() ? b.impl.templates.find(t.get<std::string>()) : b.impl.templates.end();
+        if (it != b.impl.templates.end() && it->second.pending) BuildPendingTemplate(b.impl, it->first, b.errors);
         GameObject* root = it == b.impl.templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
         if (!root || !it->second.built) {
             b.Fail(path, "template", "there is no template named " + (t.is_string() ? "'" + t.get<std::string>() + "'" : TypeOf(t)));
@@ -941,6 +950,34 @@ void ApplyFieldWork(Build& b) {
             AssignField(b, *c, *f, it.value(), w.path);
         }
     }
+}
+
+/// Builds the objects of a non-derived template whose root (with its components) exists: its
+/// subtree and every field, exactly as a build at load would.
+void BuildTemplateBody(Content::Impl& im, const std::string& name, std::vector<ContentError>* errors) {
+    Content::Impl::TemplateEntry& e = im.templates[name];
+    Build b{*im.world, im, e.file, true, errors};
+    GameObject* root = static_cast<GameObject*>(e.root.Resolve());
+    b.paths[name] = root;
+    // The root's components exist already: BuildNode matches them up in order and records
+    // their field work.
+    BuildNode(b, *e.desc, nullptr, "", root);
+    ApplyFieldWork(b);
+    e.built = true;
+}
+
+void BuildPendingTemplate(Content::Impl& im, const std::string& name, std::vector<ContentError>* errors) {
+    Content::Impl::TemplateEntry& e = im.templates[name];
+    if (!e.pending) return;
+    e.pending = false;
+    im.pendingRoots.erase(static_cast<GameObject*>(e.root.Resolve()));
+    World* previous = World::Current();
+    im.world->MakeCurrent();
+    std::vector<ContentError> found;
+    BuildTemplateBody(im, name, errors ? errors : &found);
+    // Content that reached the game unchecked: say what is wrong rather than play on quietly.
+    for (const ContentError& f : found) Debug::LogError("content: " + f.Format());
+    if (previous) previous->MakeCurrent();
 }
 
 // --- templates --------------------------------------------------------------------------------
@@ -1199,14 +1236,12 @@ void BuildTemplates(World& world, Content::Impl& im, Errors& errors) {
         GameObject* root = world.NewTemplateObject(n);
         e.root = root->handle();
     }
-    std::map<std::string, std::unique_ptr<Build>> builds;
     for (auto& [n, e] : im.templates) {
         if (e.instanceRooted) continue;
-        auto b = std::make_unique<Build>(world, im, e.file, true, &errors);
+        Build b{world, im, e.file, true, &errors};
         GameObject* root = static_cast<GameObject*>(e.root.Resolve());
-        b->paths[n] = root;
-        CreateComponents(*b, *e.desc, *root, n, false, false);
-        builds[n] = std::move(b);
+        b.paths[n] = root;
+        CreateComponents(b, *e.desc, *root, n, false, false);
     }
     for (const std::string& n : im.templateOrder) {
         Content::Impl::TemplateEntry& e = im.templates[n];
@@ -1215,17 +1250,24 @@ void BuildTemplates(World& world, Content::Impl& im, Errors& errors) {
             BuildNode(b, *e.desc, nullptr, "", nullptr);
             if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
             ApplyFieldWork(b);
+            e.built = true;
+        } else if (e.pending) {
+            im.pendingRoots.emplace(static_cast<GameObject*>(e.root.Resolve()), n);
         } else {
-            Build& b = *builds[n];
-            GameObject* root = static_cast<GameObject*>(e.root.Resolve());
-            // The root's components exist already: BuildNode matches them up in order and
-            // records their field work again.
-            b.work.clear();
-            BuildNode(b, *e.desc, nullptr, "", root);
-            ApplyFieldWork(b);
+            BuildTemplateBody(im, n, &errors);
         }
-        e.built = true;
     }
+}
+
+/// Which templates wait for their first use: those written out in full that no template copies
+/// or points at (a template that another one needs is built with the load, as is everything
+/// when building on first use is off).
+void MarkPendingTemplates(Content::Impl& im, const Mentions& mentions) {
+    if (!im.buildOnFirstUse) return;
+    std::map<std::string, bool> needed;
+    for (const auto& [n, list] : mentions)
+        for (const TemplateMention& m : list) needed[m.target] = true;
+    for (auto& [n, e] : im.templates) e.pending = !e.instanceRooted && !needed.count(n);
 }
 
 /// Check: every scene, by building it once as a template copy and throwing that away, so that
@@ -1274,6 +1316,8 @@ bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& f
     errors_.clear();
     impl_ = std::make_unique<Impl>();
     Impl& im = *impl_;
+    im.world = &world;
+    im.buildOnFirstUse = buildOnFirstUse_;
     im.folder = folder;
     while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
 
@@ -1283,6 +1327,7 @@ bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& f
         const Mentions mentions = CollectTemplateMentions(im);
         CheckTemplateLoops(im, mentions, errors_);
         if (errors_.empty()) OrderTemplates(im, mentions);
+        if (errors_.empty()) MarkPendingTemplates(im, mentions);
     }
     if (errors_.empty()) BuildTemplates(world, im, errors_);
     if (errors_.empty()) CheckScenes(world, im, errors_);
@@ -1297,6 +1342,18 @@ bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& f
 }
 
 void Content::InstallSceneBuilder(World& world) {
+    world.SetTemplateUse([self = std::weak_ptr<Content*>(self_)](const GameObject& original) {
+        const std::shared_ptr<Content*> alive = self.lock();
+        if (!alive) return;
+        Impl* im = (*alive)->impl_.get();
+        if (im->pendingRoots.empty()) return;
+        const Transform* t = original.transform();
+        while (t->parent()) t = t->parent();
+        if (auto it = im->pendingRoots.find(t->gameObject()); it != im->pendingRoots.end()) {
+            const std::string name = it->second;
+            BuildPendingTemplate(*im, name, nullptr);
+        }
+    });
     // Looks the state up at build time: a later load on this Content replaces impl_.
     world.SetSceneBuilder([this](World& w, int index) {
         Impl* im = impl_.get();
@@ -1315,8 +1372,21 @@ bool Content::HasScene(int index) const { return impl_->scenes.count(index) != 0
 
 GameObject* Content::Template(const std::string& name) const {
     auto it = impl_->templates.find(name);
-    return it == impl_->templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
+    if (it == impl_->templates.end()) return nullptr;
+    if (it->second.pending) BuildPendingTemplate(*impl_, name, nullptr);
+    return static_cast<GameObject*>(it->second.root.Resolve());
 }
+
+bool Content::BuildPendingTemplates() {
+    errors_.clear();
+    std::vector<std::string> names;
+    for (const auto& [n, e] : impl_->templates)
+        if (e.pending) names.push_back(n);
+    for (const std::string& n : names) BuildPendingTemplate(*impl_, n, &errors_);
+    return errors_.empty();
+}
+
+std::size_t Content::pendingTemplates() const { return impl_->pendingRoots.size(); }
 
 std::vector<std::string> Content::files() const {
     std::vector<std::string> out;

@@ -81,11 +81,25 @@ public:
     /// not checked: there is no folder to find them in.
     [[nodiscard]] bool LoadFiles(World& world, const std::map<std::string, std::string>& files);
 
+    /// With `on`, the next load builds the objects of a template that no other template copies
+    /// or points at (a level) only when it is first copied or looked up (through Template or
+    /// any copy made in the world, after InstallSceneBuilder), so start-up does not pay for
+    /// every level. Its description is still read and checked for loops at load; faults in its
+    /// fields are found when it is built (logged then). Off by default: the content check and
+    /// tests build everything at load, or call BuildPendingTemplates.
+    void SetBuildOnFirstUse(bool on) { buildOnFirstUse_ = on; }
+    /// Builds every template still waiting for its first use; false with `errors()` filled
+    /// (file, object and field of each fault) when one of them is faulty.
+    [[nodiscard]] bool BuildPendingTemplates();
+    /// How many templates still wait for their first use.
+    std::size_t pendingTemplates() const;
+
     /// Installs the check for files of one kind (the render module checks images). Process-wide.
     static void SetFileCheck(FieldFile kind, FileCheck check);
 
     const std::vector<ContentError>& errors() const { return errors_; }
-    /// Installs the scene builder of `world` (call after a successful Load).
+    /// Installs the scene builder of `world` (call after a successful Load), and the hook that
+    /// builds a waiting template when the world first copies it.
     void InstallSceneBuilder(World& world);
     bool HasScene(int index) const;
     /// A template's root by name, or nullptr.
@@ -99,6 +113,10 @@ private:
     bool LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder);
     std::unique_ptr<Impl> impl_;
     std::vector<ContentError> errors_;
+    bool buildOnFirstUse_ = false;
+    // The world's hooks reach this loader through it; they do nothing once it is gone (a world
+    // may outlive its loader and still copy things while it is torn down).
+    std::shared_ptr<Content*> self_ = std::make_shared<Content*>(this);
 };
 
 }  // namespace drelk
