@@ -1085,17 +1085,15 @@ void ReadContentFolder(const std::string& dir, std::map<std::string, std::string
     if (ec) errors.push_back({dir, "", "", "cannot list the content folder: " + ec.message()});
 }
 
-/// Parse: every file into a JSON document (configuration files too: they must be well-formed).
-void ParseDocuments(const std::map<std::string, std::string>& files, Content::Impl& im, Errors& errors) {
-    for (const auto& [name, text] : files) {
-        json doc;
-        std::string err;
-        if (!ParseJson(text, doc, err)) {
-            errors.push_back({name, "", "", err});
-            continue;
-        }
-        im.docs.emplace(name, std::move(doc));
+/// Parse: a file into a JSON document (configuration files too: they must be well-formed).
+void ParseDocument(const std::string& name, const std::string& text, Content::Impl& im, Errors& errors) {
+    json doc;
+    std::string err;
+    if (!ParseJson(text, doc, err)) {
+        errors.push_back({name, "", "", err});
+        return;
     }
+    im.docs.emplace(name, std::move(doc));
 }
 
 /// Sort: the scenes by index and the templates by name, each from its file's top-level list;
@@ -1227,10 +1225,10 @@ void OrderTemplates(Content::Impl& im, const Mentions& mentions) {
     for (const auto& [n, e] : im.templates) visit(n);
 }
 
-/// Build: every template's objects. The roots of templates written out in full come first
-/// (with their components), so any template can point at any other; then, in build order, each
-/// template's subtree and fields (a derived template is a copy of its finished base, changed).
-void BuildTemplates(World& world, Content::Impl& im, Errors& errors) {
+/// Build, first: the roots of templates written out in full (with their components), so any
+/// template can point at any other; then, in build order, each template's subtree and fields (a
+/// derived template is a copy of its finished base, changed).
+void BuildTemplateRoots(World& world, Content::Impl& im, Errors& errors) {
     for (auto& [n, e] : im.templates) {
         if (e.instanceRooted) continue;
         GameObject* root = world.NewTemplateObject(n);
@@ -1243,19 +1241,22 @@ void BuildTemplates(World& world, Content::Impl& im, Errors& errors) {
         b.paths[n] = root;
         CreateComponents(b, *e.desc, *root, n, false, false);
     }
-    for (const std::string& n : im.templateOrder) {
-        Content::Impl::TemplateEntry& e = im.templates[n];
-        if (e.instanceRooted) {
-            Build b{world, im, e.file, true, &errors};
-            BuildNode(b, *e.desc, nullptr, "", nullptr);
-            if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
-            ApplyFieldWork(b);
-            e.built = true;
-        } else if (e.pending) {
-            im.pendingRoots.emplace(static_cast<GameObject*>(e.root.Resolve()), n);
-        } else {
-            BuildTemplateBody(im, n, &errors);
-        }
+}
+
+/// Build, then: one template (in build order), or, for one that waits for its first use, only
+/// noting its root.
+void BuildTemplate(World& world, Content::Impl& im, const std::string& n, Errors& errors) {
+    Content::Impl::TemplateEntry& e = im.templates[n];
+    if (e.instanceRooted) {
+        Build b{world, im, e.file, true, &errors};
+        BuildNode(b, *e.desc, nullptr, "", nullptr);
+        if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
+        ApplyFieldWork(b);
+        e.built = true;
+    } else if (e.pending) {
+        im.pendingRoots.emplace(static_cast<GameObject*>(e.root.Resolve()), n);
+    } else {
+        BuildTemplateBody(im, n, &errors);
     }
 }
 
@@ -1270,17 +1271,15 @@ void MarkPendingTemplates(Content::Impl& im, const Mentions& mentions) {
     for (auto& [n, e] : im.templates) e.pending = !e.instanceRooted && !needed.count(n);
 }
 
-/// Check: every scene, by building it once as a template copy and throwing that away, so that
+/// Check: each scene, by building it once as a template copy and throwing that away, so that
 /// building it for real cannot fail.
-void CheckScenes(World& world, Content::Impl& im, Errors& errors) {
-    for (const auto& [index, s] : im.scenes) {
-        Build b{world, im, s.file, true, &errors};
-        const std::size_t firstTemplate = world.templates().size();
-        for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
-        ApplyFieldWork(b);
-        std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
-        for (GameObject* g : made) DestroyImmediate(g);
-    }
+void CheckScene(World& world, Content::Impl& im, const Content::Impl::SceneEntry& s, Errors& errors) {
+    Build b{world, im, s.file, true, &errors};
+    const std::size_t firstTemplate = world.templates().size();
+    for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
+    ApplyFieldWork(b);
+    std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
+    for (GameObject* g : made) DestroyImmediate(g);
 }
 
 /// After a refused load: takes away every template this load made. Templates that were there
@@ -1299,46 +1298,148 @@ void DiscardLoad(World& world, const std::vector<GameObject*>& existing) {
 Content::Content() : impl_(std::make_unique<Impl>()) {}
 Content::~Content() = default;
 
-bool Content::Load(World& world, const std::string& dir) {
-    errors_.clear();
+// One load, phase by phase and within a phase item by item (a file parsed, a template built, a
+// scene checked). Within a phase every item runs, so a load reports all the faults of its first
+// faulty phase, then stops.
+struct Content::Loader::State {
+    enum Phase { Read, Parse, Derive, Roots, Build, Check, Finished };
+    Content& content;
+    World& world;
+    std::string folder;
+    bool fromFolder = false;
     std::map<std::string, std::string> files;
-    ReadContentFolder(dir, files, errors_);
-    if (!errors_.empty()) return false;
-    return LoadFrom(world, files, dir);
+    Phase phase = Read;
+    std::map<std::string, std::string>::const_iterator nextFile;
+    std::size_t nextTemplate = 0;
+    std::map<int, Content::Impl::SceneEntry>::const_iterator nextScene;
+    std::vector<GameObject*> existing;
+    bool ok = false;
+
+    State(Content& c, World& w) : content(c), world(w) {}
+
+    // Moves on when the phase found nothing wrong, else ends the load refused.
+    void Then(Phase next) {
+        if (!content.errors_.empty()) {
+            // Nothing half-loaded stays behind.
+            DiscardLoad(world, existing);
+            content.impl_ = std::make_unique<Impl>();
+            phase = Finished;
+            return;
+        }
+        phase = next;
+        if (phase == Finished) ok = true;
+    }
+
+    void Begin() {
+        existing = world.templates();
+        content.impl_ = std::make_unique<Impl>();
+        Impl& im = *content.impl_;
+        im.world = &world;
+        im.buildOnFirstUse = content.buildOnFirstUse_;
+        im.folder = folder;
+        while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
+        nextFile = files.begin();
+        phase = Parse;
+    }
+
+    void Step() {
+        Impl& im = *content.impl_;
+        Errors& errors = content.errors_;
+        switch (phase) {
+            case Read:
+                if (fromFolder) {
+                    ReadContentFolder(folder, files, errors);
+                    if (!errors.empty()) {
+                        phase = Finished;  // nothing was touched: an earlier load stays as it was
+                        return;
+                    }
+                }
+                Begin();
+                return;
+            case Parse:
+                if (nextFile != files.end()) {
+                    ParseDocument(nextFile->first, nextFile->second, im, errors);
+                    ++nextFile;
+                    return;
+                }
+                files.clear();  // the documents hold it all now
+                Then(Derive);
+                return;
+            case Derive: {
+                SortDocuments(im, errors);
+                if (errors.empty()) {
+                    const Mentions mentions = CollectTemplateMentions(im);
+                    CheckTemplateLoops(im, mentions, errors);
+                    if (errors.empty()) OrderTemplates(im, mentions);
+                    if (errors.empty()) MarkPendingTemplates(im, mentions);
+                }
+                Then(Roots);
+                return;
+            }
+            case Roots:
+                BuildTemplateRoots(world, im, errors);
+                nextTemplate = 0;
+                Then(Build);
+                return;
+            case Build:
+                if (nextTemplate < im.templateOrder.size()) {
+                    BuildTemplate(world, im, im.templateOrder[nextTemplate++], errors);
+                    return;
+                }
+                nextScene = im.scenes.begin();
+                Then(Check);
+                return;
+            case Check:
+                if (nextScene != im.scenes.end()) {
+                    CheckScene(world, im, nextScene->second, errors);
+                    ++nextScene;
+                    return;
+                }
+                Then(Finished);
+                return;
+            case Finished:
+                return;
+        }
+    }
+};
+
+Content::Loader::Loader(Content& content, World& world, const std::string& dir)
+    : state_(std::make_unique<State>(content, world)) {
+    content.errors_.clear();
+    state_->folder = dir;
+    state_->fromFolder = true;
 }
 
-bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) { return LoadFrom(world, files, ""); }
+Content::Loader::Loader(Content& content, World& world, std::map<std::string, std::string> files)
+    : state_(std::make_unique<State>(content, world)) {
+    content.errors_.clear();
+    state_->files = std::move(files);
+}
 
-bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder) {
-    World* previous = World::Current();
-    world.MakeCurrent();
-    const std::vector<GameObject*> existing = world.templates();
-    errors_.clear();
-    impl_ = std::make_unique<Impl>();
-    Impl& im = *impl_;
-    im.world = &world;
-    im.buildOnFirstUse = buildOnFirstUse_;
-    im.folder = folder;
-    while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
+Content::Loader::~Loader() = default;
 
-    ParseDocuments(files, im, errors_);
-    if (errors_.empty()) SortDocuments(im, errors_);
-    if (errors_.empty()) {
-        const Mentions mentions = CollectTemplateMentions(im);
-        CheckTemplateLoops(im, mentions, errors_);
-        if (errors_.empty()) OrderTemplates(im, mentions);
-        if (errors_.empty()) MarkPendingTemplates(im, mentions);
+Content::Loader::Progress Content::Loader::Step() {
+    State& st = *state_;
+    if (st.phase != State::Finished) {
+        World* previous = World::Current();
+        st.world.MakeCurrent();
+        st.Step();
+        if (previous) previous->MakeCurrent();
     }
-    if (errors_.empty()) BuildTemplates(world, im, errors_);
-    if (errors_.empty()) CheckScenes(world, im, errors_);
+    if (st.phase != State::Finished) return More;
+    return st.ok ? Done : Failed;
+}
 
-    if (!errors_.empty()) {
-        // Nothing half-loaded stays behind.
-        DiscardLoad(world, existing);
-        impl_ = std::make_unique<Impl>();
-    }
-    if (previous) previous->MakeCurrent();
-    return errors_.empty();
+bool Content::Loader::Run() {
+    Progress p = More;
+    while (p == More) p = Step();
+    return p == Done;
+}
+
+bool Content::Load(World& world, const std::string& dir) { return Loader(*this, world, dir).Run(); }
+
+bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) {
+    return Loader(*this, world, files).Run();
 }
 
 void Content::InstallSceneBuilder(World& world) {

@@ -32,7 +32,7 @@
 // path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.
 // A load runs in phases (loader.cpp): read the folder, parse every file, sort scenes and
 // templates, derive (refuse loops, order bases before what copies or points at them), build the
-// templates, check the scenes by building each once.
+// templates, check the scenes by building each once; Content::Loader runs them a step at a time.
 //
 // Limits, each a named fault: only regular files (links to them too) of at most 16 MB are read,
 // 128 MB and 20,000 folder entries in all (links to folders are not followed); JSON nests at most
@@ -107,10 +107,32 @@ public:
     /// Every file that was read (relative names), for the content checker.
     std::vector<std::string> files() const;
 
+    /// A load in bounded steps, for a start-up that may not hold its thread long (the browser,
+    /// between animation frames): each Step reads the folder, parses one file, sorts and derives,
+    /// makes the templates' roots, builds one template or checks one scene. Run to the end it is
+    /// Load (or LoadFiles), with the same result and errors; the Content is not to be used
+    /// until it is done.
+    class Loader {
+    public:
+        Loader(Content& content, World& world, const std::string& dir);
+        Loader(Content& content, World& world, std::map<std::string, std::string> files);
+        ~Loader();
+        Loader(const Loader&) = delete;
+        Loader& operator=(const Loader&) = delete;
+        enum Progress { More, Done, Failed };
+        /// One step; Done or Failed (see errors()) once the load is over, and again after it.
+        Progress Step();
+        /// The remaining steps at once; true when the content loaded.
+        bool Run();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
     struct Impl;
 
 private:
-    bool LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder);
     std::unique_ptr<Impl> impl_;
     std::vector<ContentError> errors_;
     bool buildOnFirstUse_ = false;

@@ -481,5 +481,55 @@ TEST_F(ContentLoader, FaultsInAWaitingTemplateNameFileObjectAndFieldWhenItIsBuil
     }
 }
 
+
+// The load in steps: each step does one piece (a file, a template, a scene), and run to the end
+// it loads what a load at once loads, or refuses with the same faults and leaves nothing.
+TEST_F(ContentLoader, ALoadInStepsDoesOnePieceAStepAndEndsAsALoadAtOnce) {
+    const std::string badField = R"({"templates": [{"name": "Crate", "components": [{"type": "TestMover", "speed": "fast"}]}]})";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+    };
+    const Case cases[] = {
+        {"good", {{"templates/props.json", kTemplates}, {"scenes/scene0.json", kScene}, {"config.json", "{}"}}},
+        {"a file that is not JSON", {{"templates/props.json", kTemplates}, {"scenes/scene0.json", "{"}}},
+        {"a faulty field", {{"templates/props.json", badField}, {"scenes/scene0.json", R"({"index": 0, "objects": []})"}}},
+        {"a faulty scene", {{"templates/props.json", kTemplates}, {"scenes/scene0.json", R"({"index": 0, "objects": [{"template": "Nope"}]})"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Content atOnce;
+        const bool loaded = atOnce.LoadFiles(world, c.files);
+        const std::size_t templatesAtOnce = world.templates().size();
+
+        World other;
+        Content stepped;
+        Content::Loader loader(stepped, other, c.files);
+        int steps = 0;
+        Content::Loader::Progress p = Content::Loader::More;
+        while (p == Content::Loader::More && steps < 100) {
+            p = loader.Step();
+            ++steps;
+        }
+        EXPECT_EQ(p, loaded ? Content::Loader::Done : Content::Loader::Failed);
+        EXPECT_EQ(loader.Step(), p) << "a finished load stays finished";
+        ASSERT_EQ(stepped.errors().size(), atOnce.errors().size());
+        for (std::size_t i = 0; i < atOnce.errors().size(); ++i)
+            EXPECT_EQ(stepped.errors()[i].Format(), atOnce.errors()[i].Format());
+        EXPECT_EQ(other.templates().size(), loaded ? templatesAtOnce : 0u);
+        if (loaded) {
+            // Read; one per file; derive; roots; one per template; one per scene (each list ends
+            // with a step that moves on).
+            EXPECT_EQ(steps, 1 + (3 + 1) + 1 + 1 + (2 + 1) + (1 + 1));
+            stepped.InstallSceneBuilder(other);
+            other.LoadNow(0);
+            other.MakeCurrent();
+            EXPECT_NE(At<GameObject>("Level/Pile/Bottom/Lid"), nullptr);
+            world.MakeCurrent();
+        }
+        for (GameObject* g : std::vector<GameObject*>(world.templates())) DestroyImmediate(g);
+    }
+}
+
 }  // namespace
 }  // namespace drelk::test
