@@ -94,10 +94,36 @@ Session::~Session() = default;
 bool Session::LoadContent(const std::string& dir, std::vector<std::string>& errors) {
     RegisterAllTypes();
     world_.MakeCurrent();
+    content_.SetBuildOnFirstUse(!templatesAtLoad_);
     if (!content_.Load(world_, dir)) {
         for (const ContentError& e : content_.errors()) errors.push_back(e.Format());
         return false;
     }
+    return AfterContent(dir, errors);
+}
+
+void Session::BeginGameContent(const std::string& dir) {
+    RegisterAllTypes();
+    world_.MakeCurrent();
+    content_.SetBuildOnFirstUse(!templatesAtLoad_);
+    contentDir_ = dir;
+    loader_ = std::make_unique<Content::Loader>(content_, world_, dir);
+}
+
+Content::Loader::Progress Session::StepGameContent(std::vector<std::string>& errors) {
+    if (!loader_) return Content::Loader::Failed;
+    const Content::Loader::Progress p = loader_->Step();
+    if (p == Content::Loader::More) return p;
+    loader_.reset();
+    if (p == Content::Loader::Failed) {
+        for (const ContentError& e : content_.errors()) errors.push_back(e.Format());
+        return p;
+    }
+    return AfterContent(contentDir_, errors) && AfterGameContent(contentDir_, errors) ? Content::Loader::Done
+                                                                                     : Content::Loader::Failed;
+}
+
+bool Session::AfterContent(const std::string& dir, std::vector<std::string>& errors) {
     content_.InstallSceneBuilder(world_);
 #ifdef DRELK_HAS_RENDER
     // Images named in content (materials, environments, sprites) live under the content folder.
@@ -128,7 +154,10 @@ bool Session::LoadContent(const std::string& dir, std::vector<std::string>& erro
 }
 
 bool Session::LoadGameContent(const std::string& dir, std::vector<std::string>& errors) {
-    if (!LoadContent(dir, errors)) return false;
+    return LoadContent(dir, errors) && AfterGameContent(dir, errors);
+}
+
+bool Session::AfterGameContent(const std::string& dir, std::vector<std::string>& errors) {
     if (!content_.HasScene(0)) {
         errors.push_back(FormatFault("scenes", "", "index", "there is no scene 0 (the game's one scene)"));
         return false;

@@ -28,10 +28,18 @@ public:
     /// (so the two never disagree): LoadContent, then scene 0 must exist and the folder's
     /// config.json, when present, must be a JSON object; it is merged into the configuration.
     [[nodiscard]] bool LoadGameContent(const std::string& dir, std::vector<std::string>& errors);
+    /// LoadGameContent in bounded steps (the browser's start-up, a step or a few per animation
+    /// frame): Begin, then Step until it is no longer More; Failed fills `errors`.
+    void BeginGameContent(const std::string& dir);
+    [[nodiscard]] Content::Loader::Progress StepGameContent(std::vector<std::string>& errors);
     /// True: every sound is rendered while loading, so one too loud or silent refuses the
     /// content (the content check). False (the game): sounds are parsed at load and rendered in
     /// the background or when first played.
     void SetSoundsRenderedAtLoad(bool on) { soundsAtLoad_ = on; }
+    /// True: every template's objects are built while loading, so a faulty field in any of them
+    /// refuses the content (the content check). False (the game): a level's objects are built
+    /// when it is first played, so start-up does not pay for all of them.
+    void SetTemplatesBuiltAtLoad(bool on) { templatesAtLoad_ = on; }
     /// Uses `store` (not owned) as the settings store.
     void UseSettings(SettingsStore* store) {
         settings_ = store;
@@ -59,11 +67,18 @@ public:
     const Content& content() const { return content_; }
 
 private:
+    // What a content load does once its templates and scenes are in: the scene builder, images,
+    // sounds and clips; then, for the game, scene 0 and config.json.
+    bool AfterContent(const std::string& dir, std::vector<std::string>& errors);
+    bool AfterGameContent(const std::string& dir, std::vector<std::string>& errors);
     World world_;
     SettingsStore* settings_ = nullptr;
     Content content_;
     std::function<void(double, InputState&)> inputSource_;
     bool soundsAtLoad_ = false;
+    bool templatesAtLoad_ = false;
+    std::unique_ptr<Content::Loader> loader_;  // a load in steps, while it runs
+    std::string contentDir_;
 };
 
 /// The shipped content folder: beside the executable (packaged builds), else the source tree's.

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     const std::string dir = argc == 2 ? argv[1] : drelk::DefaultContentDir(argv[0]);
     drelk::Session session;
     session.SetSoundsRenderedAtLoad(true);  // a sound too loud or silent is a content fault
+    session.SetTemplatesBuiltAtLoad(true);  // a faulty field in any level is a content fault
     std::vector<std::string> errors;
     // The game's own load path: what the game refuses, the check refuses.
     if (!session.LoadGameContent(dir, errors)) {

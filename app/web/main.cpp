@@ -212,6 +212,7 @@ struct WebApp {
     Options opt;
     std::vector<ScriptEvent> events;
     std::string failure;  // why the start-up stopped
+    bool contentStarted = false;  // the content load in steps has begun
     // Declared before the session: its world's systems outlive nothing of these, and the
     // audio stops pulling before the world goes.
     std::unique_ptr<LocalStorageSettingsStore> store;
@@ -588,11 +589,23 @@ StartupSteps::Status OpenSettings(WebApp& app) {
     return StartupSteps::Next;
 }
 
-// The desktop game's and the content checker's load: scene 0 and config.json included.
+// The desktop game's and the content checker's load: scene 0 and config.json included. It runs
+// a piece at a time (a file parsed, a template built) over as many browser frames as it needs,
+// each frame doing pieces for about kContentSliceMs, so the page never hangs on it.
+constexpr double kContentSliceMs = 25;
+
 StartupSteps::Status LoadContent(WebApp& app) {
+    if (!app.contentStarted) {
+        app.contentStarted = true;
+        app.session.BeginGameContent(app.opt.contentDir.empty() ? "/content" : app.opt.contentDir);
+    }
     std::vector<std::string> errors;
-    const std::string contentDir = app.opt.contentDir.empty() ? "/content" : app.opt.contentDir;
-    if (!app.session.LoadGameContent(contentDir, errors)) {
+    const double start = emscripten_get_now();
+    Content::Loader::Progress p = Content::Loader::More;
+    do p = app.session.StepGameContent(errors);
+    while (p == Content::Loader::More && emscripten_get_now() - start < kContentSliceMs);
+    if (p == Content::Loader::More) return StartupSteps::Wait;
+    if (p == Content::Loader::Failed) {
         std::string all = "the content was refused:";
         for (const std::string& e : errors) all += "\n  " + e;
         return Stop(app, all);

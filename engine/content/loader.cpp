@@ -147,6 +147,9 @@ struct Content::Impl {
         RefBase root;
         bool instanceRooted = false;
         bool built = false;
+        // Built when first copied or looked up: no other template copies it or points at it,
+        // so nothing else needs its objects before then (the levels, most of the content).
+        bool pending = false;
     };
     struct SceneEntry {
         std::string file;
@@ -157,6 +160,10 @@ struct Content::Impl {
     std::vector<std::string> templateOrder;          // build order
     std::map<int, SceneEntry> scenes;
     std::string folder;                          // files named by fields are read from here
+    World* world = nullptr;                      // where the templates live
+    bool buildOnFirstUse = false;
+    // Roots of the templates still to be built, for the copy hook's look-up.
+    std::unordered_map<const GameObject*, std::string> pendingRoots;
     std::map<std::string, std::string> checked;  // file -> problem ("" when good)
     // Component types by name, as found in the registry (a registry lookup walks every type;
     // content names a few dozen types tens of thousands of times).
@@ -676,6 +683,7 @@ bool IsObjectKey(const std::string& key) {
 }
 
 void BuildNode(Build& b, const json& d, Transform* parent, const std::string& parentPath, GameObject* precreated);
+void BuildPendingTemplate(Content::Impl& im, const std::string& name, std::vector<ContentError>* errors);
 
 void BuildChildren(Build& b, const json& list, Transform* parent, const std::string& parentPath, const std::string& where) {
     if (!list.is_array()) {
@@ -894,6 +902,7 @@ void BuildNode(Build& b, const json& d, Transform* parent, const std::string& pa
     if (!obj && instance) {
         const json& t = d["template"];
         auto it = t.is_string() ? b.impl.templates.find(t.get<std::string>()) : b.impl.templates.end();
+        if (it != b.impl.templates.end() && it->second.pending) BuildPendingTemplate(b.impl, it->first, b.errors);
         GameObject* root = it == b.impl.templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
         if (!root || !it->second.built) {
             b.Fail(path, "template", "there is no template named " + (t.is_string() ? "'" + t.get<std::string>() + "'" : TypeOf(t)));
@@ -941,6 +950,34 @@ void ApplyFieldWork(Build& b) {
             AssignField(b, *c, *f, it.value(), w.path);
         }
     }
+}
+
+/// Builds the objects of a non-derived template whose root (with its components) exists: its
+/// subtree and every field, exactly as a build at load would.
+void BuildTemplateBody(Content::Impl& im, const std::string& name, std::vector<ContentError>* errors) {
+    Content::Impl::TemplateEntry& e = im.templates[name];
+    Build b{*im.world, im, e.file, true, errors};
+    GameObject* root = static_cast<GameObject*>(e.root.Resolve());
+    b.paths[name] = root;
+    // The root's components exist already: BuildNode matches them up in order and records
+    // their field work.
+    BuildNode(b, *e.desc, nullptr, "", root);
+    ApplyFieldWork(b);
+    e.built = true;
+}
+
+void BuildPendingTemplate(Content::Impl& im, const std::string& name, std::vector<ContentError>* errors) {
+    Content::Impl::TemplateEntry& e = im.templates[name];
+    if (!e.pending) return;
+    e.pending = false;
+    im.pendingRoots.erase(static_cast<GameObject*>(e.root.Resolve()));
+    World* previous = World::Current();
+    im.world->MakeCurrent();
+    std::vector<ContentError> found;
+    BuildTemplateBody(im, name, errors ? errors : &found);
+    // Content that reached the game unchecked: say what is wrong rather than play on quietly.
+    for (const ContentError& f : found) Debug::LogError("content: " + f.Format());
+    if (previous) previous->MakeCurrent();
 }
 
 // --- templates --------------------------------------------------------------------------------
@@ -1048,17 +1085,15 @@ void ReadContentFolder(const std::string& dir, std::map<std::string, std::string
     if (ec) errors.push_back({dir, "", "", "cannot list the content folder: " + ec.message()});
 }
 
-/// Parse: every file into a JSON document (configuration files too: they must be well-formed).
-void ParseDocuments(const std::map<std::string, std::string>& files, Content::Impl& im, Errors& errors) {
-    for (const auto& [name, text] : files) {
-        json doc;
-        std::string err;
-        if (!ParseJson(text, doc, err)) {
-            errors.push_back({name, "", "", err});
-            continue;
-        }
-        im.docs.emplace(name, std::move(doc));
+/// Parse: a file into a JSON document (configuration files too: they must be well-formed).
+void ParseDocument(const std::string& name, const std::string& text, Content::Impl& im, Errors& errors) {
+    json doc;
+    std::string err;
+    if (!ParseJson(text, doc, err)) {
+        errors.push_back({name, "", "", err});
+        return;
     }
+    im.docs.emplace(name, std::move(doc));
 }
 
 /// Sort: the scenes by index and the templates by name, each from its file's top-level list;
@@ -1190,55 +1225,61 @@ void OrderTemplates(Content::Impl& im, const Mentions& mentions) {
     for (const auto& [n, e] : im.templates) visit(n);
 }
 
-/// Build: every template's objects. The roots of templates written out in full come first
-/// (with their components), so any template can point at any other; then, in build order, each
-/// template's subtree and fields (a derived template is a copy of its finished base, changed).
-void BuildTemplates(World& world, Content::Impl& im, Errors& errors) {
+/// Build, first: the roots of templates written out in full (with their components), so any
+/// template can point at any other; then, in build order, each template's subtree and fields (a
+/// derived template is a copy of its finished base, changed).
+void BuildTemplateRoots(World& world, Content::Impl& im, Errors& errors) {
     for (auto& [n, e] : im.templates) {
         if (e.instanceRooted) continue;
         GameObject* root = world.NewTemplateObject(n);
         e.root = root->handle();
     }
-    std::map<std::string, std::unique_ptr<Build>> builds;
     for (auto& [n, e] : im.templates) {
         if (e.instanceRooted) continue;
-        auto b = std::make_unique<Build>(world, im, e.file, true, &errors);
+        Build b{world, im, e.file, true, &errors};
         GameObject* root = static_cast<GameObject*>(e.root.Resolve());
-        b->paths[n] = root;
-        CreateComponents(*b, *e.desc, *root, n, false, false);
-        builds[n] = std::move(b);
-    }
-    for (const std::string& n : im.templateOrder) {
-        Content::Impl::TemplateEntry& e = im.templates[n];
-        if (e.instanceRooted) {
-            Build b{world, im, e.file, true, &errors};
-            BuildNode(b, *e.desc, nullptr, "", nullptr);
-            if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
-            ApplyFieldWork(b);
-        } else {
-            Build& b = *builds[n];
-            GameObject* root = static_cast<GameObject*>(e.root.Resolve());
-            // The root's components exist already: BuildNode matches them up in order and
-            // records their field work again.
-            b.work.clear();
-            BuildNode(b, *e.desc, nullptr, "", root);
-            ApplyFieldWork(b);
-        }
-        e.built = true;
+        b.paths[n] = root;
+        CreateComponents(b, *e.desc, *root, n, false, false);
     }
 }
 
-/// Check: every scene, by building it once as a template copy and throwing that away, so that
-/// building it for real cannot fail.
-void CheckScenes(World& world, Content::Impl& im, Errors& errors) {
-    for (const auto& [index, s] : im.scenes) {
-        Build b{world, im, s.file, true, &errors};
-        const std::size_t firstTemplate = world.templates().size();
-        for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
+/// Build, then: one template (in build order), or, for one that waits for its first use, only
+/// noting its root.
+void BuildTemplate(World& world, Content::Impl& im, const std::string& n, Errors& errors) {
+    Content::Impl::TemplateEntry& e = im.templates[n];
+    if (e.instanceRooted) {
+        Build b{world, im, e.file, true, &errors};
+        BuildNode(b, *e.desc, nullptr, "", nullptr);
+        if (auto it = b.paths.find(n); it != b.paths.end()) e.root = it->second->handle();
         ApplyFieldWork(b);
-        std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
-        for (GameObject* g : made) DestroyImmediate(g);
+        e.built = true;
+    } else if (e.pending) {
+        im.pendingRoots.emplace(static_cast<GameObject*>(e.root.Resolve()), n);
+    } else {
+        BuildTemplateBody(im, n, &errors);
     }
+}
+
+/// Which templates wait for their first use: those written out in full that no template copies
+/// or points at (a template that another one needs is built with the load, as is everything
+/// when building on first use is off).
+void MarkPendingTemplates(Content::Impl& im, const Mentions& mentions) {
+    if (!im.buildOnFirstUse) return;
+    std::map<std::string, bool> needed;
+    for (const auto& [n, list] : mentions)
+        for (const TemplateMention& m : list) needed[m.target] = true;
+    for (auto& [n, e] : im.templates) e.pending = !e.instanceRooted && !needed.count(n);
+}
+
+/// Check: each scene, by building it once as a template copy and throwing that away, so that
+/// building it for real cannot fail.
+void CheckScene(World& world, Content::Impl& im, const Content::Impl::SceneEntry& s, Errors& errors) {
+    Build b{world, im, s.file, true, &errors};
+    const std::size_t firstTemplate = world.templates().size();
+    for (const json& d : *s.objects) BuildNode(b, d, nullptr, "", nullptr);
+    ApplyFieldWork(b);
+    std::vector<GameObject*> made(world.templates().begin() + static_cast<long>(firstTemplate), world.templates().end());
+    for (GameObject* g : made) DestroyImmediate(g);
 }
 
 /// After a refused load: takes away every template this load made. Templates that were there
@@ -1257,46 +1298,163 @@ void DiscardLoad(World& world, const std::vector<GameObject*>& existing) {
 Content::Content() : impl_(std::make_unique<Impl>()) {}
 Content::~Content() = default;
 
-bool Content::Load(World& world, const std::string& dir) {
-    errors_.clear();
+// One load, phase by phase and within a phase item by item (a file parsed, a template built, a
+// scene checked). Within a phase every item runs, so a load reports all the faults of its first
+// faulty phase, then stops.
+struct Content::Loader::State {
+    enum Phase { Read, Parse, Derive, Roots, Build, Check, Finished };
+    Content& content;
+    World& world;
+    std::string folder;
+    bool fromFolder = false;
     std::map<std::string, std::string> files;
-    ReadContentFolder(dir, files, errors_);
-    if (!errors_.empty()) return false;
-    return LoadFrom(world, files, dir);
+    Phase phase = Read;
+    std::map<std::string, std::string>::const_iterator nextFile;
+    std::size_t nextTemplate = 0;
+    std::map<int, Content::Impl::SceneEntry>::const_iterator nextScene;
+    std::vector<GameObject*> existing;
+    bool ok = false;
+
+    State(Content& c, World& w) : content(c), world(w) {}
+
+    // Moves on when the phase found nothing wrong, else ends the load refused.
+    void Then(Phase next) {
+        if (!content.errors_.empty()) {
+            // Nothing half-loaded stays behind.
+            DiscardLoad(world, existing);
+            content.impl_ = std::make_unique<Impl>();
+            phase = Finished;
+            return;
+        }
+        phase = next;
+        if (phase == Finished) ok = true;
+    }
+
+    void Begin() {
+        existing = world.templates();
+        content.impl_ = std::make_unique<Impl>();
+        Impl& im = *content.impl_;
+        im.world = &world;
+        im.buildOnFirstUse = content.buildOnFirstUse_;
+        im.folder = folder;
+        while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
+        nextFile = files.begin();
+        phase = Parse;
+    }
+
+    void Step() {
+        Impl& im = *content.impl_;
+        Errors& errors = content.errors_;
+        switch (phase) {
+            case Read:
+                if (fromFolder) {
+                    ReadContentFolder(folder, files, errors);
+                    if (!errors.empty()) {
+                        phase = Finished;  // nothing was touched: an earlier load stays as it was
+                        return;
+                    }
+                }
+                Begin();
+                return;
+            case Parse:
+                if (nextFile != files.end()) {
+                    ParseDocument(nextFile->first, nextFile->second, im, errors);
+                    ++nextFile;
+                    return;
+                }
+                files.clear();  // the documents hold it all now
+                Then(Derive);
+                return;
+            case Derive: {
+                SortDocuments(im, errors);
+                if (errors.empty()) {
+                    const Mentions mentions = CollectTemplateMentions(im);
+                    CheckTemplateLoops(im, mentions, errors);
+                    if (errors.empty()) OrderTemplates(im, mentions);
+                    if (errors.empty()) MarkPendingTemplates(im, mentions);
+                }
+                Then(Roots);
+                return;
+            }
+            case Roots:
+                BuildTemplateRoots(world, im, errors);
+                nextTemplate = 0;
+                Then(Build);
+                return;
+            case Build:
+                if (nextTemplate < im.templateOrder.size()) {
+                    BuildTemplate(world, im, im.templateOrder[nextTemplate++], errors);
+                    return;
+                }
+                nextScene = im.scenes.begin();
+                Then(Check);
+                return;
+            case Check:
+                if (nextScene != im.scenes.end()) {
+                    CheckScene(world, im, nextScene->second, errors);
+                    ++nextScene;
+                    return;
+                }
+                Then(Finished);
+                return;
+            case Finished:
+                return;
+        }
+    }
+};
+
+Content::Loader::Loader(Content& content, World& world, const std::string& dir)
+    : state_(std::make_unique<State>(content, world)) {
+    content.errors_.clear();
+    state_->folder = dir;
+    state_->fromFolder = true;
 }
 
-bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) { return LoadFrom(world, files, ""); }
+Content::Loader::Loader(Content& content, World& world, std::map<std::string, std::string> files)
+    : state_(std::make_unique<State>(content, world)) {
+    content.errors_.clear();
+    state_->files = std::move(files);
+}
 
-bool Content::LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder) {
-    World* previous = World::Current();
-    world.MakeCurrent();
-    const std::vector<GameObject*> existing = world.templates();
-    errors_.clear();
-    impl_ = std::make_unique<Impl>();
-    Impl& im = *impl_;
-    im.folder = folder;
-    while (im.folder.size() > 1 && im.folder.back() == '/') im.folder.pop_back();
+Content::Loader::~Loader() = default;
 
-    ParseDocuments(files, im, errors_);
-    if (errors_.empty()) SortDocuments(im, errors_);
-    if (errors_.empty()) {
-        const Mentions mentions = CollectTemplateMentions(im);
-        CheckTemplateLoops(im, mentions, errors_);
-        if (errors_.empty()) OrderTemplates(im, mentions);
+Content::Loader::Progress Content::Loader::Step() {
+    State& st = *state_;
+    if (st.phase != State::Finished) {
+        World* previous = World::Current();
+        st.world.MakeCurrent();
+        st.Step();
+        if (previous) previous->MakeCurrent();
     }
-    if (errors_.empty()) BuildTemplates(world, im, errors_);
-    if (errors_.empty()) CheckScenes(world, im, errors_);
+    if (st.phase != State::Finished) return More;
+    return st.ok ? Done : Failed;
+}
 
-    if (!errors_.empty()) {
-        // Nothing half-loaded stays behind.
-        DiscardLoad(world, existing);
-        impl_ = std::make_unique<Impl>();
-    }
-    if (previous) previous->MakeCurrent();
-    return errors_.empty();
+bool Content::Loader::Run() {
+    Progress p = More;
+    while (p == More) p = Step();
+    return p == Done;
+}
+
+bool Content::Load(World& world, const std::string& dir) { return Loader(*this, world, dir).Run(); }
+
+bool Content::LoadFiles(World& world, const std::map<std::string, std::string>& files) {
+    return Loader(*this, world, files).Run();
 }
 
 void Content::InstallSceneBuilder(World& world) {
+    world.SetTemplateUse([self = std::weak_ptr<Content*>(self_)](const GameObject& original) {
+        const std::shared_ptr<Content*> alive = self.lock();
+        if (!alive) return;
+        Impl* im = (*alive)->impl_.get();
+        if (im->pendingRoots.empty()) return;
+        const Transform* t = original.transform();
+        while (t->parent()) t = t->parent();
+        if (auto it = im->pendingRoots.find(t->gameObject()); it != im->pendingRoots.end()) {
+            const std::string name = it->second;
+            BuildPendingTemplate(*im, name, nullptr);
+        }
+    });
     // Looks the state up at build time: a later load on this Content replaces impl_.
     world.SetSceneBuilder([this](World& w, int index) {
         Impl* im = impl_.get();
@@ -1315,8 +1473,21 @@ bool Content::HasScene(int index) const { return impl_->scenes.count(index) != 0
 
 GameObject* Content::Template(const std::string& name) const {
     auto it = impl_->templates.find(name);
-    return it == impl_->templates.end() ? nullptr : static_cast<GameObject*>(it->second.root.Resolve());
+    if (it == impl_->templates.end()) return nullptr;
+    if (it->second.pending) BuildPendingTemplate(*impl_, name, nullptr);
+    return static_cast<GameObject*>(it->second.root.Resolve());
 }
+
+bool Content::BuildPendingTemplates() {
+    errors_.clear();
+    std::vector<std::string> names;
+    for (const auto& [n, e] : impl_->templates)
+        if (e.pending) names.push_back(n);
+    for (const std::string& n : names) BuildPendingTemplate(*impl_, n, &errors_);
+    return errors_.empty();
+}
+
+std::size_t Content::pendingTemplates() const { return impl_->pendingRoots.size(); }
 
 std::vector<std::string> Content::files() const {
     std::vector<std::string> out;

@@ -32,7 +32,7 @@
 // path and the field, and nothing stays loaded. Once loaded, building a scene cannot fail.
 // A load runs in phases (loader.cpp): read the folder, parse every file, sort scenes and
 // templates, derive (refuse loops, order bases before what copies or points at them), build the
-// templates, check the scenes by building each once.
+// templates, check the scenes by building each once; Content::Loader runs them a step at a time.
 //
 // Limits, each a named fault: only regular files (links to them too) of at most 16 MB are read,
 // 128 MB and 20,000 folder entries in all (links to folders are not followed); JSON nests at most
@@ -81,11 +81,25 @@ public:
     /// not checked: there is no folder to find them in.
     [[nodiscard]] bool LoadFiles(World& world, const std::map<std::string, std::string>& files);
 
+    /// With `on`, the next load builds the objects of a template that no other template copies
+    /// or points at (a level) only when it is first copied or looked up (through Template or
+    /// any copy made in the world, after InstallSceneBuilder), so start-up does not pay for
+    /// every level. Its description is still read and checked for loops at load; faults in its
+    /// fields are found when it is built (logged then). Off by default: the content check and
+    /// tests build everything at load, or call BuildPendingTemplates.
+    void SetBuildOnFirstUse(bool on) { buildOnFirstUse_ = on; }
+    /// Builds every template still waiting for its first use; false with `errors()` filled
+    /// (file, object and field of each fault) when one of them is faulty.
+    [[nodiscard]] bool BuildPendingTemplates();
+    /// How many templates still wait for their first use.
+    std::size_t pendingTemplates() const;
+
     /// Installs the check for files of one kind (the render module checks images). Process-wide.
     static void SetFileCheck(FieldFile kind, FileCheck check);
 
     const std::vector<ContentError>& errors() const { return errors_; }
-    /// Installs the scene builder of `world` (call after a successful Load).
+    /// Installs the scene builder of `world` (call after a successful Load), and the hook that
+    /// builds a waiting template when the world first copies it.
     void InstallSceneBuilder(World& world);
     bool HasScene(int index) const;
     /// A template's root by name, or nullptr.
@@ -93,12 +107,38 @@ public:
     /// Every file that was read (relative names), for the content checker.
     std::vector<std::string> files() const;
 
+    /// A load in bounded steps, for a start-up that may not hold its thread long (the browser,
+    /// between animation frames): each Step reads the folder, parses one file, sorts and derives,
+    /// makes the templates' roots, builds one template or checks one scene. Run to the end it is
+    /// Load (or LoadFiles), with the same result and errors; the Content is not to be used
+    /// until it is done.
+    class Loader {
+    public:
+        Loader(Content& content, World& world, const std::string& dir);
+        Loader(Content& content, World& world, std::map<std::string, std::string> files);
+        ~Loader();
+        Loader(const Loader&) = delete;
+        Loader& operator=(const Loader&) = delete;
+        enum Progress { More, Done, Failed };
+        /// One step; Done or Failed (see errors()) once the load is over, and again after it.
+        Progress Step();
+        /// The remaining steps at once; true when the content loaded.
+        bool Run();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
     struct Impl;
 
 private:
-    bool LoadFrom(World& world, const std::map<std::string, std::string>& files, const std::string& folder);
     std::unique_ptr<Impl> impl_;
     std::vector<ContentError> errors_;
+    bool buildOnFirstUse_ = false;
+    // The world's hooks reach this loader through it; they do nothing once it is gone (a world
+    // may outlive its loader and still copy things while it is torn down).
+    std::shared_ptr<Content*> self_ = std::make_shared<Content*>(this);
 };
 
 }  // namespace drelk

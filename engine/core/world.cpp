@@ -148,6 +148,7 @@ GameObject* CloneTree(World& w, const GameObject& src, Transform* parent, CloneM
 }  // namespace
 
 GameObject* World::Clone(const GameObject& original, Transform* parent, bool asTemplate, const Pose* pose) {
+    if (templateUse_ && original.isTemplate()) templateUse_(original);
     CloneMap cm;
     GameObject* copy = CloneTree(*this, original, parent, cm, asTemplate);
     if (pose) copy->transform()->SetPositionAndRotation(pose->position, pose->rotation);

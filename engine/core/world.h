@@ -99,6 +99,10 @@ public:
     };
     GameObject* Clone(const GameObject& original, Transform* parent, bool asTemplate = false,
                       const Pose* pose = nullptr);
+    /// Runs before an object of a template tree is copied (the content loader builds a
+    /// template's objects when it is first copied, so start-up does not pay for every level).
+    using TemplateUse = std::function<void(const GameObject& original)>;
+    void SetTemplateUse(TemplateUse use) { templateUse_ = std::move(use); }
     /// The scene's root objects in creation order (destroyed ones leave the list in one pass,
     /// the next time it is read).
     const std::vector<GameObject*>& roots() const;
@@ -175,6 +179,7 @@ private:
     std::vector<RefBase> destroyQueue_;
     std::vector<std::vector<Hook>> hooks_;
     SceneBuilder sceneBuilder_;
+    TemplateUse templateUse_;
     int pendingLoad_ = -1;
     int activeScene_ = 0;
     bool building_ = false;

@@ -44,6 +44,8 @@ public:
         LogRing::SetEchoToStderr(false);
         ResetGameProcess(3);
         std::vector<std::string> errors;
+        // Some cases read the level templates themselves, not copies of them.
+        session.SetTemplatesBuiltAtLoad(true);
         loaded = session.LoadContent(DRELK_SOURCE_DIR "/content", errors);
         for (const std::string& e : errors) ADD_FAILURE() << e;
         if (!loaded) return;

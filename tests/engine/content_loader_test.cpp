@@ -371,5 +371,165 @@ TEST_F(ContentLoader, FailedLoadLeavesEarlierObjectsAloneAndALaterGoodLoadWorks)
     EXPECT_NE(At<TestSpawner>("Level/Pile"), nullptr);
 }
 
+// Rooms stand for levels: nothing else copies or points at them, so with building on first use
+// they wait until the game copies one. Crate is copied by Room and Stack, so it is built at load.
+const char* kRooms = R"({"templates": [
+  {"name": "Crate", "components": [{"type": "TestMover", "speed": 2.5, "target": {"ref": "Crate/Lid"}}],
+   "children": [{"name": "Lid"}]},
+  {"name": "Room", "components": [{"type": "TestSpawner", "prefab": {"template": "Crate"}, "gate": {"ref": "Room/Door"}}],
+   "children": [{"name": "Door", "components": [{"type": "TestGate", "mover": {"ref": "Room/Box"}}]},
+                {"template": "Crate", "name": "Box", "components": [{"type": "TestMover", "speed": 7}]}]},
+  {"name": "Hall", "children": [{"name": "Floor", "components": [{"type": "TestMover", "lane": 3}]}]}
+]})";
+
+const char* kRoomScene = R"({"index": 0, "objects": [
+  {"name": "Picker", "components": [{"type": "TestMover", "waypoints": [{"template": "Room"}, {"template": "Hall"}]}]}
+]})";
+
+TEST_F(ContentLoader, TemplatesNothingElseNeedsAreBuiltWhenFirstCopiedOrLookedUp) {
+    content.SetBuildOnFirstUse(true);
+    ASSERT_TRUE(content.LoadFiles(world, {{"templates/rooms.json", kRooms}, {"scenes/scene0.json", kRoomScene}}));
+    content.InstallSceneBuilder(world);
+    EXPECT_EQ(content.pendingTemplates(), 2u) << "Room and Hall wait, Crate is built";
+    world.LoadNow(0);
+    const TestMover& picker = *At<TestMover>("Picker");
+    ASSERT_EQ(picker.waypoints.size(), 2u);
+    GameObject* room = picker.waypoints[0].get();
+    ASSERT_NE(room, nullptr) << "a scene points at a waiting template's root";
+    EXPECT_EQ(room->transform()->childCount(), 0) << "not built before it is used";
+
+    // The first copy builds it whole: children, fields, a copy inside it, references remapped
+    // into the copy; the template itself is complete from then on.
+    GameObject* copy = Instantiate(room);
+    EXPECT_EQ(content.pendingTemplates(), 1u);
+    EXPECT_EQ(room->transform()->childCount(), 2);
+    ASSERT_EQ(copy->transform()->childCount(), 2);
+    const auto* spawner = copy->GetComponent<TestSpawner>();
+    const GameObject* door = copy->transform()->Find("Door")->gameObject();
+    const GameObject* box = copy->transform()->Find("Box")->gameObject();
+    EXPECT_EQ(spawner->prefab.get(), content.Template("Crate"));
+    EXPECT_EQ(spawner->gate.get(), door->GetComponent<TestGate>());
+    EXPECT_EQ(door->GetComponent<TestGate>()->mover.get(), box->GetComponent<TestMover>());
+    EXPECT_EQ(box->GetComponent<TestMover>()->speed, 7.0f);
+    EXPECT_EQ(box->GetComponent<TestMover>()->target.get(), box->transform()->Find("Lid")->gameObject());
+    EXPECT_EQ(Instantiate(room)->transform()->childCount(), 2) << "later copies copy the built template";
+
+    // A look-up by name builds too (the caller may read the template's objects).
+    GameObject* hall = content.Template("Hall");
+    EXPECT_EQ(content.pendingTemplates(), 0u);
+    ASSERT_NE(hall->transform()->Find("Floor"), nullptr);
+    EXPECT_EQ(hall->transform()->Find("Floor")->gameObject()->GetComponent<TestMover>()->lane, 3);
+}
+
+TEST_F(ContentLoader, AWaitingTemplateCopiedByASceneIsBuiltAndCheckedAtLoad) {
+    content.SetBuildOnFirstUse(true);
+    const std::string scene = R"({"index": 0, "objects": [{"template": "Room", "name": "Here"}]})";
+    ASSERT_TRUE(content.LoadFiles(world, {{"templates/rooms.json", kRooms}, {"scenes/scene0.json", scene}}));
+    EXPECT_EQ(content.pendingTemplates(), 1u) << "only Hall still waits";
+    content.InstallSceneBuilder(world);
+    world.LoadNow(0);
+    ASSERT_NE(At<GameObject>("Here/Box/Lid"), nullptr);
+
+    // A fault inside a template the scene copies refuses the load as before.
+    Content broken;
+    broken.SetBuildOnFirstUse(true);
+    const std::string bad = R"({"templates": [{"name": "Room", "children": [{"name": "Door", "components": [{"type": "TestGate", "mover": 5}]}]}]})";
+    EXPECT_FALSE(broken.LoadFiles(world, {{"templates/rooms.json", bad}, {"scenes/scene0.json", scene}}));
+    ASSERT_EQ(broken.errors().size(), 1u);
+    EXPECT_EQ(broken.errors()[0].objectPath, "/Room/Door");
+}
+
+// A fault in a waiting template is found when it is built, named exactly as a load that builds
+// everything names it.
+TEST_F(ContentLoader, FaultsInAWaitingTemplateNameFileObjectAndFieldWhenItIsBuilt) {
+    struct Case {
+        const char* what;
+        const char* door;  // the Door child's component
+        const char* field;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown field", R"({"type": "TestGate", "colour": 1})", "TestGate.colour", "has no field 'colour'"},
+        {"wrong kind of value", R"({"type": "TestGate", "mover": 5})", "TestGate.mover", ""},
+        {"dangling reference", R"({"type": "TestGate", "mover": {"ref": "Room/Nowhere"}})", "TestGate.mover", "Room/Nowhere"},
+        {"unknown type", R"({"type": "NoSuchType"})", "components[0].type", "NoSuchType"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string rooms = std::string(R"({"templates": [{"name": "Room", "children": [{"name": "Door", "components": [)") +
+                                  c.door + "]}]}]}";
+        const std::map<std::string, std::string> files{
+            {"templates/rooms.json", rooms},
+            {"scenes/scene0.json", R"({"index": 0, "objects": [{"name": "Picker", "components": [{"type": "TestMover", "target": {"template": "Room"}}]}]})"}};
+        Content eager;
+        ASSERT_FALSE(eager.LoadFiles(world, files));
+        ASSERT_EQ(eager.errors().size(), 1u);
+
+        Content lazy;
+        lazy.SetBuildOnFirstUse(true);
+        ASSERT_TRUE(lazy.LoadFiles(world, files)) << "the fault is in a template no one has used yet";
+        EXPECT_EQ(lazy.pendingTemplates(), 1u);
+        EXPECT_FALSE(lazy.BuildPendingTemplates());
+        ASSERT_EQ(lazy.errors().size(), 1u);
+        const ContentError& e = lazy.errors()[0];
+        EXPECT_EQ(e.file, "templates/rooms.json");
+        EXPECT_EQ(e.objectPath, "/Room/Door");
+        EXPECT_EQ(e.field, c.field);
+        EXPECT_THAT(e.message, HasSubstr(c.message));
+        EXPECT_EQ(e.Format(), eager.errors()[0].Format());
+        EXPECT_EQ(lazy.pendingTemplates(), 0u);
+    }
+}
+
+
+// The load in steps: each step does one piece (a file, a template, a scene), and run to the end
+// it loads what a load at once loads, or refuses with the same faults and leaves nothing.
+TEST_F(ContentLoader, ALoadInStepsDoesOnePieceAStepAndEndsAsALoadAtOnce) {
+    const std::string badField = R"({"templates": [{"name": "Crate", "components": [{"type": "TestMover", "speed": "fast"}]}]})";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+    };
+    const Case cases[] = {
+        {"good", {{"templates/props.json", kTemplates}, {"scenes/scene0.json", kScene}, {"config.json", "{}"}}},
+        {"a file that is not JSON", {{"templates/props.json", kTemplates}, {"scenes/scene0.json", "{"}}},
+        {"a faulty field", {{"templates/props.json", badField}, {"scenes/scene0.json", R"({"index": 0, "objects": []})"}}},
+        {"a faulty scene", {{"templates/props.json", kTemplates}, {"scenes/scene0.json", R"({"index": 0, "objects": [{"template": "Nope"}]})"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Content atOnce;
+        const bool loaded = atOnce.LoadFiles(world, c.files);
+        const std::size_t templatesAtOnce = world.templates().size();
+
+        World other;
+        Content stepped;
+        Content::Loader loader(stepped, other, c.files);
+        int steps = 0;
+        Content::Loader::Progress p = Content::Loader::More;
+        while (p == Content::Loader::More && steps < 100) {
+            p = loader.Step();
+            ++steps;
+        }
+        EXPECT_EQ(p, loaded ? Content::Loader::Done : Content::Loader::Failed);
+        EXPECT_EQ(loader.Step(), p) << "a finished load stays finished";
+        ASSERT_EQ(stepped.errors().size(), atOnce.errors().size());
+        for (std::size_t i = 0; i < atOnce.errors().size(); ++i)
+            EXPECT_EQ(stepped.errors()[i].Format(), atOnce.errors()[i].Format());
+        EXPECT_EQ(other.templates().size(), loaded ? templatesAtOnce : 0u);
+        if (loaded) {
+            // Read; one per file; derive; roots; one per template; one per scene (each list ends
+            // with a step that moves on).
+            EXPECT_EQ(steps, 1 + (3 + 1) + 1 + 1 + (2 + 1) + (1 + 1));
+            stepped.InstallSceneBuilder(other);
+            other.LoadNow(0);
+            other.MakeCurrent();
+            EXPECT_NE(At<GameObject>("Level/Pile/Bottom/Lid"), nullptr);
+            world.MakeCurrent();
+        }
+        for (GameObject* g : std::vector<GameObject*>(world.templates())) DestroyImmediate(g);
+    }
+}
+
 }  // namespace
 }  // namespace drelk::test

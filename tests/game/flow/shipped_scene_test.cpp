@@ -1,6 +1,9 @@
 // The shipped game scene: it starts on the menu with the first level built, play swaps to the
 // HUD once the menu's exit animation has run, a win shows the level-end banner whose animation
 // brings up the game-over page, and a loss brings that page up at once.
+#include <filesystem>
+#include <fstream>
+
 #include "app/session.h"
 #include "flow_fixture.h"
 #include "game/flow/LevelFailFinishAnimation.h"
@@ -108,6 +111,55 @@ TEST_F(ShippedSceneTest, TheWalkableMeshRunsUnderTheHeroWaitingAtTheStart) {
     std::vector<Vector3> corners;
     ASSERT_TRUE(NavMesh::CalculatePath({hero.x + 1, 0, hero.z - 3}, {hero.x, 0, hero.z}, corners));
     EXPECT_EQ(corners.size(), 2u) << "a way round the spot where the hero stands";
+}
+
+
+// The browser's start-up loads the shipped content a piece at a time and ends as the desktop's
+// load does; a level's objects are built when it is first played, and a refused folder says
+// which file is at fault.
+TEST(ShippedContentInSteps, LoadsPieceByPieceAndBuildsALevelWhenItIsFirstPlayed) {
+    LogRing::SetEchoToStderr(false);
+    ResetGameProcess(3);
+    {
+        Session session;
+        session.BeginGameContent(DRELK_SOURCE_DIR "/content");
+        std::vector<std::string> errors;
+        int steps = 0;
+        Content::Loader::Progress p = Content::Loader::More;
+        while (p == Content::Loader::More && steps < 100000) {
+            p = session.StepGameContent(errors);
+            ++steps;
+        }
+        ASSERT_EQ(p, Content::Loader::Done) << (errors.empty() ? "" : errors[0]);
+        EXPECT_GT(steps, static_cast<int>(session.content().files().size())) << "a step per file at least";
+        session.StartScene();
+        for (int i = 0; i < 6; ++i) session.Frame(kFrame);
+        const LevelController& level = *Controller::self()->levelController;
+        ASSERT_NE(level.currentLevel(), nullptr);
+        EXPECT_EQ(level.currentLevel()->name(), "Level1");
+        EXPECT_NE(level.currentLevel()->transform()->Find("Props"), nullptr) << "the copy has the level's objects";
+        // Level1 is built; the other levels still wait for their first play.
+        EXPECT_EQ(level.levels.front()->transform()->childCount(), level.currentLevel()->transform()->childCount());
+        EXPECT_EQ(level.levels.back()->transform()->childCount(), 0);
+        EXPECT_GE(session.content().pendingTemplates(), level.levels.size() - 1 + level.bosslevels.size());
+    }
+    {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "drelk_steps_bad_content";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "scenes");
+        std::ofstream(dir / "scenes" / "game.json") << "{";
+        ResetGameProcess(3);
+        Session session;
+        session.BeginGameContent(dir.string());
+        std::vector<std::string> errors;
+        Content::Loader::Progress p = Content::Loader::More;
+        for (int i = 0; i < 100 && p == Content::Loader::More; ++i) p = session.StepGameContent(errors);
+        EXPECT_EQ(p, Content::Loader::Failed);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find("scenes/game.json"), std::string::npos) << errors[0];
+        std::filesystem::remove_all(dir);
+    }
+    LogRing::SetEchoToStderr(true);
 }
 
 }  // namespace
