@@ -20,9 +20,8 @@ constexpr float kContactSlop = 0.005f;
 
 void PhysicsWorld::Step(float seconds) {
     if (seconds <= 0) return;
-    Sync();
-    ApplyForces(seconds);
-    FollowBodies();                         // triggers ride along with this step's kinematic moves
+    SyncForStep();
+    ApplyForces(seconds);                   // triggers ride along with this step's moves there
     dynamics_->stepSimulation(seconds, 0);  // no substeps: exactly one step of `seconds`
     WriteBack();
     CollectContacts();
@@ -50,6 +49,7 @@ void PhysicsWorld::ApplyForces(float dt) {
                 body.setInterpolationWorldTransform(b.moveTarget);
                 body.activate(true);
             }
+            FollowBody(b);
         }
         if (b.hasForces) {
             b.hasForces = false;

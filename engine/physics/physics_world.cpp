@@ -65,6 +65,9 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), changes_(world.transfo
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // What moves between steps (teleports, queries bringing poses up) is paired once, in the
+    // step, rather than on every bounds update.
+    broadphase_->m_deferedcollide = true;
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ =
         std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
@@ -273,6 +276,7 @@ void PhysicsWorld::Sync() {
         if (b.component && b.shapeDirty) Configure(b);
     reshape_.clear();
     FollowBodies();
+    follow_.clear();
     if (jointsDirty_) BuildJoints();
 }
 
@@ -291,7 +295,7 @@ std::uint32_t PhysicsWorld::TakeChanges() {
     return generation;
 }
 
-void PhysicsWorld::SyncMoved() {
+void PhysicsWorld::SyncMoved(bool withTriggers) {
     if (matrixDirty_) RefreshAllFilters();
     ForgetRelinked();
     if (!changes_.changed.empty()) {
@@ -322,17 +326,65 @@ void PhysicsWorld::SyncMoved() {
     if (structureDirty_) ResolveStructure();
     ConfigureDirty();
     if (!movedBodies_.empty() || !movedColliders_.empty()) {
-        // Triggers ride with the bodies that moved, and with their own moves within a body.
+        // Triggers ride with the bodies that moved, and with their own moves within a body;
+        // they are placed when something asks for triggers, or at the step.
+        for (int b : movedBodies_)
+            if (!bodies_[static_cast<std::size_t>(b)].triggers.empty()) follow_.push_back(b);
         for (int c : movedColliders_) {
             const ColliderRecord& r = colliders_[static_cast<std::size_t>(c)];
-            if (r.component && r.object && r.body >= 0) movedBodies_.push_back(r.body);
+            if (r.component && r.object && r.body >= 0) follow_.push_back(r.body);
         }
-        SortUnique(movedBodies_);
-        for (int b : movedBodies_)
-            if (bodies_[static_cast<std::size_t>(b)].component) FollowBody(bodies_[static_cast<std::size_t>(b)]);
         movedBodies_.clear();
         movedColliders_.clear();
     }
+    if (withTriggers) FollowMoved();
+    if (jointsDirty_) BuildJoints();
+}
+
+void PhysicsWorld::FollowMoved() {
+    if (follow_.empty()) return;
+    SortUnique(follow_);
+    for (int b : follow_)
+        if (bodies_[static_cast<std::size_t>(b)].component) FollowBody(bodies_[static_cast<std::size_t>(b)]);
+    follow_.clear();
+}
+
+void PhysicsWorld::SyncForStep() {
+    // Moves, joins and leaves come from the change list; what is left to look at in every
+    // record is what can change without a move: a body's fields, a collider's shape fields and
+    // trigger flag, and either one's layer. No transform chain is walked and no pose compared.
+    SyncMoved(/*withTriggers=*/false);
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        BodyRecord& b = bodies_[i];
+        if (!b.component) continue;
+        ++recordVisits_;
+        const Rigidbody& rb = *b.component;
+        if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
+            rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold ||
+            rb.freezeRotation != b.freezeRotation)
+            ApplySettings(b);
+        const int layer = rb.gameObject()->layer();
+        if (layer != b.layer) {
+            b.layer = layer;
+            if (b.inWorld && !b.solids.empty()) SetFilter(*b.body, GroupOf(layer), MaskOf(layer));
+        }
+    }
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        ColliderRecord& r = colliders_[i];
+        if (!r.component) continue;
+        ++recordVisits_;
+        const Collider& c = *r.component;
+        if (!r.pending && (c.isTrigger != r.trigger || !(KeyOf(c, r.kind) == r.key)))
+            MarkPending(static_cast<int>(i));
+        const int layer = c.gameObject()->layer();
+        if (layer != r.layer) {
+            r.layer = layer;
+            if (r.object) SetFilter(*r.object, GroupOf(layer), MaskOf(layer));
+        }
+    }
+    if (structureDirty_) ResolveStructure();
+    ConfigureDirty();
+    FollowMoved();
     if (jointsDirty_) BuildJoints();
 }
 

@@ -18,18 +18,24 @@
 // collider's owner and builds what changed, so a tree activated in one go (its components in any
 // order) is resolved once. Leaving takes effect at once, because the component is going away.
 //
-// Two syncs keep Bullet in step with the scene:
-//  - the step runs the full Sync: every record's transform chain (`Transform::changeCount`),
-//    layer, geometry fields and body settings compared with what was last applied;
+// Syncs keep Bullet in step with the scene:
+//  - Sync (tests and tools) compares every record's transform chain (`Transform::changeCount`),
+//    layer, geometry fields and body settings with what was last applied;
+//  - the step runs SyncMoved for what moved, then looks at each record's fields and layer only
+//    (what can change without a move), walking no transform chain; the triggers of the bodies
+//    that moved follow them just before Bullet steps;
 //  - a query runs SyncMoved, which looks only at what the world's change list
 //    (`TransformChanges`) names since the last sync: each listed transform and the records at or
 //    under it (found through a table by transform handle; what a listed transform's subtree
 //    holds is remembered until a record joins or leaves in it or it gains or loses a child, so
 //    a moving character's bones are not walked every query), plus joins, leaves and the layer
 //    matrix. With nothing listed it does no work per record. Triggers that did not move are not
-//    looked at; Bullet pairs what moved at the next step. Fields written without a move (a
-//    collider's size, a body's mass field) are applied by the next step, or by a query once the
-//    object moves.
+//    looked at, nor are the triggers of moved bodies placed unless the query can meet
+//    triggers. Fields written without a move (a collider's size, a body's mass field) are applied
+//    by the next step, or by a query once the object moves.
+//
+// The broadphase pairs what moved once, inside Bullet's step (deferred pairing), not on every
+// bounds update: a query's bring-up moves boxes in the tree but finds no pairs.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -156,14 +162,16 @@ public:
     void Leave(CharacterJoint& j);
 
     // --- the step -----------------------------------------------------------------------------
-    /// One fixed step of `seconds`: Sync, the forces given since the last step, one Bullet step,
+    /// One fixed step of `seconds`: the step's sync, the forces given since the last step, one Bullet step,
     /// poses written back, then trigger and collision callbacks. Runs from the FixedStep hook.
     void Step(float seconds);
     /// Brings Bullet up to date with the scene (joins, moved transforms, changed fields).
     void Sync();
     /// Brings Bullet up to date with what moved, joined, left or changed layer since the last
     /// sync (queries run it): see the header comment.
-    void SyncMoved();
+    /// `withTriggers` false leaves the triggers of bodies that moved where they were until
+    /// something asks for triggers (a ray that hits them, an overlap, their bounds) or the step.
+    void SyncMoved(bool withTriggers = true);
     /// Records looked at by either sync so far (tests check a query in a still world does none).
     std::uint64_t recordVisits() const { return recordVisits_; }
 
@@ -232,6 +240,8 @@ private:
     void ApplySettings(BodyRecord& b);
     void Teleport(BodyRecord& b);
     void FollowBodies();
+    void FollowMoved();  // the triggers of the bodies in follow_
+    void SyncForStep();
     void BuildJoints();
     void DropJoint(JointRecord& j);
     void RefreshAllFilters();
@@ -276,6 +286,7 @@ private:
     std::vector<int> adopt_;                     // bodies just joined
     std::vector<int> reshape_;                   // bodies whose shape is to be built again
     std::vector<int> movedBodies_, movedColliders_;
+    std::vector<int> follow_;  // bodies whose triggers are to follow their moves
     std::vector<Transform*> walk_;
     // What Gather found under a transform (by handle slot; generation 0: nothing kept), kept
     // until a record joins or leaves at or under it or its subtree gains or loses a child.

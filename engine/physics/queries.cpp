@@ -114,7 +114,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     const Vector3 d = direction.normalized();
     const float length = std::min(maxDistance, kLongestRay);
     if (d == Vector3{} || !(length > 0)) return false;
-    SyncMoved();
+    SyncMoved(hitTriggers);
     struct Nearest final : btCollisionWorld::RayResultCallback {
         PhysicsWorld& w;
         int mask;
@@ -159,7 +159,7 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistan
     const Vector3 d = direction.normalized();
     const float length = std::min(maxDistance, kLongestRay);
     if (d == Vector3{} || !(length > 0)) return;
-    SyncMoved();
+    SyncMoved(hitTriggers);
     struct Found {
         int slot;
         float fraction;

@@ -73,8 +73,15 @@ TEST_F(QueryTest, MovedColliderIsHitAtItsNewPlaceBeforeAnyStep) {
         Steps(1);
         const std::string name = target->name();
         ASSERT_EQ(Below(0, 0), name);
+        const bool trigger = target->GetComponent<Collider>()->isTrigger;
         for (const float x : {5.0f, 9.0f}) {
             mover->transform()->SetPosition({x, 0, 0});
+            // A ray that passes triggers by comes first: the next one that meets them still
+            // finds the trigger where its body now is.
+            RaycastHit solidHit;
+            const bool solid = Physics::Raycast({x, 10, 0}, Vector3::down(), solidHit, Mathf::Infinity,
+                                                Physics::kAllLayers, /*hitTriggers=*/false);
+            EXPECT_EQ(solid, !trigger);
             EXPECT_EQ(Below(0, 0), "");
             EXPECT_EQ(Below(x, 0), name);
             const std::vector<Collider*> near = Physics::OverlapSphere({x, 0, 0}, 0.2f);
