@@ -17,17 +17,7 @@ HttpResponse ConnectionError(std::string why) {
 std::string FetchRequestProblem(const HttpRequest& r) {
     if (r.method != "GET" && r.method != "POST") return "method '" + r.method + "' is not GET or POST";
     if (r.url.rfind("http://", 0) != 0 && r.url.rfind("https://", 0) != 0) return "'" + r.url + "' is not an http or https URL";
-    for (const auto& [name, value] : r.headers) {
-        if (name.empty()) return "a header has no name";
-        for (const char c : name) {
-            const auto u = static_cast<unsigned char>(c);
-            // A token: visible characters except separators.
-            if (u <= 0x20 || u >= 0x7f || std::strchr("()<>@,;:\\\"/[]?={}", c)) return "header name '" + name + "' is not a token";
-        }
-        for (const char c : value)
-            if (c == '\r' || c == '\n' || c == '\0') return "header '" + name + "' holds a line break or NUL";
-    }
-    return "";
+    return HttpHeaderProblem(r);
 }
 
 HttpResponse AnswerFromFetch(FetchReport report) {

@@ -44,6 +44,12 @@ struct HttpRequest {
     double timeoutSeconds = 30;  ///< the whole transfer
 };
 
+/// "" when every header of `request` can go on the wire as given; else what is wrong (a name
+/// that is not a token, a value holding CR, LF or NUL). A line break in a name or value would
+/// end the header early and let the rest pass as headers of their own, so every client refuses
+/// such a request before sending anything.
+std::string HttpHeaderProblem(const HttpRequest& request);
+
 struct HttpResponse {
     enum class Result {
         Success,          ///< a 1xx-3xx status

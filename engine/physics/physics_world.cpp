@@ -358,16 +358,7 @@ void PhysicsWorld::SyncForStep() {
         BodyRecord& b = bodies_[i];
         if (!b.component) continue;
         ++recordVisits_;
-        const Rigidbody& rb = *b.component;
-        if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
-            rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold ||
-            rb.freezeRotation != b.freezeRotation)
-            ApplySettings(b);
-        const int layer = rb.gameObject()->layer();
-        if (layer != b.layer) {
-            b.layer = layer;
-            if (b.inWorld && !b.solids.empty()) SetFilter(*b.body, GroupOf(layer), MaskOf(layer));
-        }
+        SyncBodyFields(b);
     }
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         ColliderRecord& r = colliders_[i];
@@ -684,8 +675,7 @@ void PhysicsWorld::UpdatePose(ColliderRecord& r) {
 
 // --- bodies -----------------------------------------------------------------------------------
 
-void PhysicsWorld::SyncBody(int slot) {
-    BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+void PhysicsWorld::SyncBodyFields(BodyRecord& b) {
     const Rigidbody& rb = *b.component;
     if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
         rb.isKinematic != b.kinematic || rb.sleepThreshold != b.sleepThreshold ||
@@ -696,6 +686,12 @@ void PhysicsWorld::SyncBody(int slot) {
         b.layer = layer;
         if (b.inWorld && !b.solids.empty()) SetFilter(*b.body, GroupOf(layer), MaskOf(layer));
     }
+}
+
+void PhysicsWorld::SyncBody(int slot) {
+    BodyRecord& b = bodies_[static_cast<std::size_t>(slot)];
+    SyncBodyFields(b);
+    const Rigidbody& rb = *b.component;
     const Transform& t = *rb.transform();
     const std::uint32_t version = ChainVersion(&t, nullptr);
     if (version == b.version) return;

@@ -235,6 +235,8 @@ private:
     void Place(int slot, int owner);
     void Unplace(int slot);
     void UpdatePose(ColliderRecord& r);
+    /// Applies a body's settings fields and layer where they changed since they were last read.
+    void SyncBodyFields(BodyRecord& b);
     void SyncBody(int slot);
     void Configure(BodyRecord& b);
     void ApplySettings(BodyRecord& b);

@@ -1,6 +1,7 @@
 // The HTTP accessor (platform/http.h) with its no-network default, and the JSON writer.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/http.h"
 
@@ -26,6 +27,20 @@ NoNetworkClient gNoNetwork;
 HttpClient* gClient = nullptr;  // not owned
 
 }  // namespace
+
+std::string HttpHeaderProblem(const HttpRequest& r) {
+    for (const auto& [name, value] : r.headers) {
+        if (name.empty()) return "a header has no name";
+        for (const char c : name) {
+            const auto u = static_cast<unsigned char>(c);
+            // A token: visible characters except separators.
+            if (u <= 0x20 || u >= 0x7f || std::strchr("()<>@,;:\\\"/[]?={}", c)) return "header name '" + name + "' is not a token";
+        }
+        for (const char c : value)
+            if (c == '\r' || c == '\n' || c == '\0') return "header '" + name + "' holds a line break or NUL";
+    }
+    return "";
+}
 
 namespace Http {
 HttpClient& client() { return gClient ? *gClient : gNoNetwork; }

@@ -62,22 +62,6 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// "" when every header can go on the wire as given; else what is wrong. A CR or LF in a name or
-// value would end the header early and let the rest pass as headers of its own.
-std::string HeaderProblem(const HttpRequest& r) {
-    for (const auto& [name, value] : r.headers) {
-        if (name.empty()) return "a header has no name";
-        for (const char c : name) {
-            const auto u = static_cast<unsigned char>(c);
-            // A token: visible characters except separators.
-            if (u <= 0x20 || u >= 0x7f || std::strchr("()<>@,;:\\\"/[]?={}", c)) return "header name '" + name + "' is not a token";
-        }
-        for (const char c : value)
-            if (c == '\r' || c == '\n' || c == '\0') return "header '" + name + "' holds a line break or NUL";
-    }
-    return "";
-}
-
 // The options every request gets; false when curl refuses one (reported as a connection error).
 bool Configure(Transfer& t) {
     t.easy = curl_easy_init();
@@ -185,7 +169,7 @@ struct CurlHttpClient::Worker {
                 fresh.swap(incoming);
             }
             for (auto& t : fresh) {
-                if (const std::string why = HeaderProblem(t->request); !why.empty()) {
+                if (const std::string why = HttpHeaderProblem(t->request); !why.empty()) {
                     t->op->Complete(Failure("bad request: " + why));
                     continue;
                 }
@@ -250,7 +234,7 @@ bool CurlHttpClient::Probe(std::string_view url, double connectTimeoutSeconds) {
     t.request.url = std::string(url);
     t.request.connectTimeoutSeconds = connectTimeoutSeconds;
     t.request.timeoutSeconds = connectTimeoutSeconds + 5;
-    if (!HeaderProblem(t.request).empty() || !Configure(t)) return false;
+    if (!HttpHeaderProblem(t.request).empty() || !Configure(t)) return false;
     curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &StopAtBody);
     const CURLcode code = curl_easy_perform(t.easy);
     long status = 0;
