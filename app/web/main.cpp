@@ -43,6 +43,10 @@
 #include "app/web/web_files.h"
 #include "app/web/web_http.h"
 #include "engine/audio/audio_system.h"
+#if __has_include("engine/render/renderer.h")
+#include "engine/render/renderer.h"
+#define DRELK_WEB_HAS_RENDERER 1
+#endif
 #include "engine/ui/ui_system.h"
 #include "platform/application.h"
 #include "platform/config.h"
@@ -625,12 +629,21 @@ StartupSteps::Status InstallServices(WebApp& app) {
     return StartupSteps::Next;
 }
 
-// Shader compilation and the renderer's buffers, on the context made first.
+// Shader compilation and the renderer's buffers, on the context made first: a few programs per
+// browser frame (or those the browser finished building), so no frame waits for every link.
 StartupSteps::Status StartRenderer(WebApp& app) {
     // A context lost before the renderer started: it starts when the context is back.
     if (app.contextLost) return StartupSteps::Wait;
     std::string error;
+#ifdef DRELK_WEB_HAS_RENDERER
+    switch (app.session.world().System<Renderer>().InitStep(error)) {
+        case Renderer::InitStatus::More: return StartupSteps::Wait;
+        case Renderer::InitStatus::Failed: return Stop(app, "the renderer cannot start: " + error);
+        case Renderer::InitStatus::Done: break;
+    }
+#else
     if (!Graphics::Init(app.session.world(), error)) return Stop(app, "the renderer cannot start: " + error);
+#endif
     return StartupSteps::Next;
 }
 

@@ -8,6 +8,7 @@
 //   Renderer& r = world.System<Renderer>();
 //   std::string error;
 //   if (!r.Init(error)) ...            // once, with the GL context current
+//   // or, a part per frame:  while (r.InitStep(error) == Renderer::InitStatus::More) NextFrame();
 //   world.Frame(dt);                   // simulates particles and trails (Render phase)
 //   r.Render(width, height);           // into the bound framebuffer, every enabled camera
 //   r.ReadPixels(width, height, rgba); // optional: the frame, top row first
@@ -45,6 +46,16 @@ public:
     /// GLES >= 3.0). False with a reason when the context is missing or too old, or a shader
     /// does not compile. Calling it again after success does nothing.
     [[nodiscard]] bool Init(std::string& error);
+    /// Init in parts, for a start-up that must keep frames short (the web): each call compiles
+    /// a few programs, or, where the driver builds programs in the background and says when one
+    /// is done, only takes the ones it finished, so no call waits for a link. More until the
+    /// last part; call it again next frame. Render draws nothing until Done. Init after some
+    /// steps finishes the rest; a lost context (ForgetGpuObjects) starts it over.
+    enum class InitStatus { Done, More, Failed };
+    [[nodiscard]] InitStatus InitStep(std::string& error);
+    /// Whether the next start may use the driver's background builds where it has them (on by
+    /// default); off, each step waits for a few programs of its own.
+    void AllowBackgroundCompile(bool allowed);
     bool initialized() const;
     /// True on GLES 3 / WebGL2, false on desktop GL.
     bool isGLES() const;

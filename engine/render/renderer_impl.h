@@ -345,7 +345,26 @@ struct Renderer::Impl {
     void DrawUi(const Camera* cam, int width, int height);
 
     bool Init(std::string& error);
-    void WarmPrograms();
+    /// One part of Init (see Renderer::InitStep).
+    Renderer::InitStatus InitStep(std::string& error);
+    /// A program whose shaders and link were sent to the driver and not yet asked about: the
+    /// driver may build it in the background while frames go on.
+    struct PendingProgram {
+        int kind = 0, fog = 0;
+        GLuint vs = 0, fs = 0, prog = 0;
+    };
+    std::vector<PendingProgram> pendingPrograms;  // in the order they are finished
+    std::size_t nextToBegin = 0;                   // the first not yet sent to the driver
+    bool initStarted = false;                      // the buffers exist; programs are on their way
+    bool parallelCompile = false;                  // the driver says when a link is done
+    bool backgroundCompileAllowed = true;
+    PendingProgram BeginProgram(int kind, int fog) const;
+    bool FinishProgram(const PendingProgram& p, std::string& error);
+    void DropPendingPrograms(bool callGl);
+    bool StartInit(std::string& error);
+    void MakeBuffers();
+    void WarmProgram(GLuint prog);
+    void WarmMipmaps();
     /// Uploads the meshes and textures of every drawable once the lists changed (a level was
     /// built, a prop spawned), whether in view or not: what comes into view later is ready.
     void UploadNew(RenderWorld& rw);

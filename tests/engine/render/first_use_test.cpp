@@ -2,6 +2,7 @@
 // view or not) and no shader is compiled while a level draws, so nothing waits for the first
 // time a prop turns into view or fog comes on; and a level of boxes, cylinders and one-off cut
 // pieces in many sizes and colours draws in a handful of calls, each thing where and as it is.
+#include "engine/render/gl.h"
 #include "engine/render/render_fixture.h"
 
 namespace drelk::test {
@@ -117,6 +118,64 @@ TEST_F(FirstUse, AReplacedMeshFilterIsDrawnAsItIsNow) {
     EXPECT_EQ(renderer().stats().meshInstances, 1);
     EXPECT_TRUE(Near(Centre(), {1, 0, 0, 1}));
     EXPECT_TRUE(Near(Pixel(width / 2 + 6, height / 2), {0, 0, 0, 1})) << "the small box, not the first";
+}
+
+// A start in parts (a browser frame each) ends with the renderer Init makes: every variant ready
+// before the first frame, the same picture; and a start cut short half way (shut down, the
+// context lost, or finished at once) leaves nothing half made behind.
+TEST_F(FirstUse, AStartInPartsDrawsWhatAStartAtOnceDraws) {
+    RenderSettings::SetFog(true);
+    RenderSettings::SetFogMode(FogMode::Exponential);
+    MakeCamera({0, 0, -5}, {0, 0, 0}, {0.1f, 0.1f, 0.3f, 1});
+    MakeBox({-1, 0, 0}, {1, 1, 1}, Colored({0.8f, 0.2f, 0.2f, 1}));
+    MakeBox({1, 0, 0}, {1, 1, 1}, Textured({0.2f, 0.9f, 0.3f, 1}));
+    MakeMesh({0, 1.2f, 0}, Meshes::Sphere(0.4f, 12, 6, Color::white(), false), Colored({0.9f, 0.9f, 0.2f, 1}, "Unlit"));
+    Draw();
+    const std::vector<std::uint8_t> before = pixels;
+
+    enum class Cut { None, ShutDown, InitFinishes, ContextLost };
+    struct Case {
+        const char* name;
+        Cut cut;
+    };
+    const Case cuts[] = {{"parts to the end", Cut::None},
+                         {"shut down half way", Cut::ShutDown},
+                         {"Init finishes the rest", Cut::InitFinishes},
+                         {"context lost half way", Cut::ContextLost}};
+    // The driver's background builds, and a few blocking programs per part.
+    for (const bool background : {true, false})
+        for (const Case& c : cuts) {
+            SCOPED_TRACE(std::string(c.name) + (background ? ", background builds" : ", blocking builds"));
+            renderer().Shutdown();
+            renderer().AllowBackgroundCompile(background);
+            std::string error;
+            // The first part only sends work; blocking builds then finish a few per part.
+            const int partsBeforeCut = background ? 1 : 3;
+            for (int part = 0; part < partsBeforeCut; ++part) {
+                ASSERT_EQ(renderer().InitStep(error), Renderer::InitStatus::More) << "not in parts: " << error;
+                world.Frame(1.0f / 60);
+                renderer().Render(width, height);
+                EXPECT_EQ(renderer().stats().drawCalls, 0) << "drew before the start ended";
+                EXPECT_FALSE(renderer().initialized());
+            }
+            switch (c.cut) {
+                case Cut::None: break;
+                case Cut::ShutDown: renderer().Shutdown(); break;
+                case Cut::InitFinishes: ASSERT_TRUE(renderer().Init(error)) << error; break;
+                case Cut::ContextLost: renderer().ForgetGpuObjects(); break;
+            }
+            Renderer::InitStatus status = Renderer::InitStatus::More;
+            for (int guard = 0; guard < 200 && status == Renderer::InitStatus::More; ++guard)
+                status = renderer().InitStep(error);
+            ASSERT_EQ(status, Renderer::InitStatus::Done) << error;
+            EXPECT_EQ(renderer().InitStep(error), Renderer::InitStatus::Done) << "a finished start does nothing more";
+            Draw();
+            EXPECT_EQ(renderer().stats().compiles, 0) << "a variant was left for the first frame";
+            EXPECT_TRUE(pixels == before) << "the picture after a start in parts differs";
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+    renderer().AllowBackgroundCompile(true);
+    RenderSettings::SetFog(false);
 }
 
 }  // namespace
