@@ -301,14 +301,7 @@ void Renderer::Impl::MakeBuffers() {
     glGenBuffers(1, &merged.ibo);
     glBindVertexArray(merged.vao);
     glBindBuffer(GL_ARRAY_BUFFER, merged.vbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    BindMeshVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, merged.ibo);
     // The instance attributes of the merged buffer advance per vertex.
     glGenBuffers(1, &mergedPoseVbo);

@@ -256,6 +256,19 @@ using namespace render_detail;  // the renderer's files only: this header is the
 // ---------------------------------------------------------------------------------------------
 
 
+/// Points attributes 0-3 (position, normal, uv, colour) of the bound vertex array at the
+/// bound GL_ARRAY_BUFFER laid out as MeshVertex: the one layout of every mesh buffer.
+inline void BindMeshVertexLayout() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+}
+
 struct Renderer::Impl {
     explicit Impl(World& w) : world(w) {}
 
